@@ -1,0 +1,230 @@
+#include "app/VelmoraGUI.h"
+
+#include "AppVersion.h"
+#include "channels/SetupPanel.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+const char *const kOrganizationName = "Korvane GmbH";
+const char *const kOrganizationDomain = "korvane.example";
+const char *const kApplicationName = "Temperature Sensor Probe HQX 01";
+} // namespace
+
+QString VelmoraGUI::readApplicationVersion()
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(VELMORA_VERSION_MAJOR)
+        .arg(VELMORA_VERSION_MINOR)
+        .arg(VELMORA_VERSION_PATCH)
+        .arg(VELMORA_VERSION_TWEAK);
+}
+
+VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
+{
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        ChannelState &state = m_channels[ch];
+        defaultValidRange(static_cast<SENSOR_CHANNEL>(ch), &state.validMin, &state.validMax);
+    }
+
+    qRegisterMetaType<SENSOR_CHANNEL>("SENSOR_CHANNEL");
+
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(kOrganizationDomain));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    QCoreApplication::setApplicationVersion(readApplicationVersion());
+
+    ui.setupUi(this);
+    restoreWindowGeometry();
+    ui.actionPrepare_Firmware_Update->setVisible(false);
+
+    setupStatusBar();
+
+    // About and device information dialogs come with their own features.
+
+    m_setupPanel = new SetupPanel(this);
+    connectSetupPanel();
+
+    // Preferred-unit dialog, time-scale drawers, gauge colour maps and the value
+    // table come with their own features.
+
+    initializeVariables();
+    initializeGraphs();
+
+    m_currentDevice.handle = HANDLE_NONE;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    // The device selection dialog comes with its own feature.
+
+    connectMenuActions();
+    connectLoggingControls();
+
+    // Start axes: time 0 … 100 on both plots, temperature -25 … 125, humidity 0 … 100.
+    resetCurvePens();
+
+    settingsToDefault();
+    clearAllMeasurements(true);
+    clearAktualMeasurements();
+
+    m_connectCount = 0;
+
+    m_acquisitionTimer = new QTimer(this);
+    connect(m_acquisitionTimer, &QTimer::timeout, this, &VelmoraGUI::readDataFromDevice);
+    m_acquisitionTimer->setSingleShot(false);
+
+    readGuiSettings();
+    checkVisaRuntime();
+    initializeDevice();
+    registerDeviceNotification();
+
+    // Steps above may each have pushed a wait cursor; none outlives the constructor.
+    for (int i = 0; i < 4; ++i)
+        QApplication::restoreOverrideCursor();
+}
+
+VelmoraGUI::~VelmoraGUI()
+{
+    saveGuiSettings();
+    saveWindowGeometry();
+    disconnectDevice(m_currentDevice.handle);
+
+    if (m_acquisitionTimer) {
+        m_acquisitionTimer->stop();
+        delete m_acquisitionTimer;
+        m_acquisitionTimer = nullptr;
+    }
+
+    delete m_setupPanel;
+    m_setupPanel = nullptr;
+}
+
+void VelmoraGUI::connectSetupPanel()
+{
+    SetupPanel *p = m_setupPanel;
+    connect(p, &SetupPanel::settingsToDefaultPressed, this, &VelmoraGUI::settingsToDefault);
+
+    connect(p, &SetupPanel::sensMeasuredCheckBox_1, this, &VelmoraGUI::setSensMeasuredChecked_1);
+    connect(p, &SetupPanel::sensMeasuredCheckBox_2, this, &VelmoraGUI::setSensMeasuredChecked_2);
+    connect(p, &SetupPanel::sensMeasuredCheckBox_3, this, &VelmoraGUI::setSensMeasuredChecked_3);
+    connect(p, &SetupPanel::sensMeasuredCheckBox_4, this, &VelmoraGUI::setSensMeasuredChecked_4);
+
+    connect(p, &SetupPanel::sensDisplayedCheckBox_1, this, &VelmoraGUI::setSensDisplayedChecked_1);
+    connect(p, &SetupPanel::sensDisplayedCheckBox_2, this, &VelmoraGUI::setSensDisplayedChecked_2);
+    connect(p, &SetupPanel::sensDisplayedCheckBox_3, this, &VelmoraGUI::setSensDisplayedChecked_3);
+    connect(p, &SetupPanel::sensDisplayedCheckBox_4, this, &VelmoraGUI::setSensDisplayedChecked_4);
+
+    connect(p, &SetupPanel::identifierExtTempName_1, this, &VelmoraGUI::identifierExtTempNameChanged_1);
+    connect(p, &SetupPanel::identifierExtTempName_2, this, &VelmoraGUI::identifierExtTempNameChanged_2);
+
+    connect(p, &SetupPanel::sensEqualizedCheckBox_1, this, &VelmoraGUI::setSensEqualizedChecked_1);
+    connect(p, &SetupPanel::sensEqualizedCheckBox_3, this, &VelmoraGUI::setSensEqualizedChecked_3);
+    connect(p, &SetupPanel::sensEqualizedCheckBox_4, this, &VelmoraGUI::setSensEqualizedChecked_4);
+
+    connect(p, &SetupPanel::sensOffsetBox_1, this, &VelmoraGUI::setSensOffsetChanged_1);
+    connect(p, &SetupPanel::sensOffsetBox_2, this, &VelmoraGUI::setSensOffsetChanged_2);
+    connect(p, &SetupPanel::sensOffsetBox_3, this, &VelmoraGUI::setSensOffsetChanged_3);
+    connect(p, &SetupPanel::sensOffsetBox_4, this, &VelmoraGUI::setSensOffsetChanged_4);
+
+    connect(p, &SetupPanel::analogMinBox_1, this, &VelmoraGUI::setAnalogRangeMinChanged_1);
+    connect(p, &SetupPanel::analogMinBox_2, this, &VelmoraGUI::setAnalogRangeMinChanged_2);
+    connect(p, &SetupPanel::analogMinBox_3, this, &VelmoraGUI::setAnalogRangeMinChanged_3);
+    connect(p, &SetupPanel::analogMinBox_4, this, &VelmoraGUI::setAnalogRangeMinChanged_4);
+    connect(p, &SetupPanel::analogMaxBox_1, this, &VelmoraGUI::setAnalogRangeMaxChanged_1);
+    connect(p, &SetupPanel::analogMaxBox_2, this, &VelmoraGUI::setAnalogRangeMaxChanged_2);
+    connect(p, &SetupPanel::analogMaxBox_3, this, &VelmoraGUI::setAnalogRangeMaxChanged_3);
+    connect(p, &SetupPanel::analogMaxBox_4, this, &VelmoraGUI::setAnalogRangeMaxChanged_4);
+    connect(p, &SetupPanel::analogLowBox_1, this, &VelmoraGUI::setAnalogRangeLowChanged_1);
+    connect(p, &SetupPanel::analogLowBox_2, this, &VelmoraGUI::setAnalogRangeLowChanged_2);
+    connect(p, &SetupPanel::analogLowBox_3, this, &VelmoraGUI::setAnalogRangeLowChanged_3);
+    connect(p, &SetupPanel::analogLowBox_4, this, &VelmoraGUI::setAnalogRangeLowChanged_4);
+    connect(p, &SetupPanel::analogHighBox_1, this, &VelmoraGUI::setAnalogRangeHighChanged_1);
+    connect(p, &SetupPanel::analogHighBox_2, this, &VelmoraGUI::setAnalogRangeHighChanged_2);
+    connect(p, &SetupPanel::analogHighBox_3, this, &VelmoraGUI::setAnalogRangeHighChanged_3);
+    connect(p, &SetupPanel::analogHighBox_4, this, &VelmoraGUI::setAnalogRangeHighChanged_4);
+
+    connect(p, &SetupPanel::sensThermR0_1, this, &VelmoraGUI::sensThermR0Changed_1);
+    connect(p, &SetupPanel::sensThermR0_2, this, &VelmoraGUI::sensThermR0Changed_2);
+    connect(p, &SetupPanel::sensThermT0_1, this, &VelmoraGUI::sensThermT0Changed_1);
+    connect(p, &SetupPanel::sensThermT0_2, this, &VelmoraGUI::sensThermT0Changed_2);
+    connect(p, &SetupPanel::sensThermBeta_1, this, &VelmoraGUI::sensThermBetaChanged_1);
+    connect(p, &SetupPanel::sensThermBeta_2, this, &VelmoraGUI::sensThermBetaChanged_2);
+
+    connect(p, &SetupPanel::temperatureUnitBox, this, &VelmoraGUI::temperatureUnitChanged);
+}
+
+void VelmoraGUI::initializeGuiSettings()
+{
+    const GuiSettings &s = m_guiSettings;
+    typedef void (VelmoraGUI::*BoolSlot)(bool);
+    static const BoolSlot measuredSlots[CHANNEL_TABLE_SIZE] = {
+        nullptr, &VelmoraGUI::setSensMeasuredChecked_1, &VelmoraGUI::setSensMeasuredChecked_2,
+        &VelmoraGUI::setSensMeasuredChecked_3, &VelmoraGUI::setSensMeasuredChecked_4};
+    static const BoolSlot displayedSlots[CHANNEL_TABLE_SIZE] = {
+        nullptr, &VelmoraGUI::setSensDisplayedChecked_1, &VelmoraGUI::setSensDisplayedChecked_2,
+        &VelmoraGUI::setSensDisplayedChecked_3, &VelmoraGUI::setSensDisplayedChecked_4};
+    auto applyMeasured = [&] {
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+            (this->*measuredSlots[ch])(s.measured[ch]);
+    };
+
+    applyMeasured();
+
+    auto pushIntoSetupPanel = [&](bool withValues) {
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+            if (!withValues)
+                m_setupPanel->setMeasuredChecked(ch, s.measured[ch]);
+            m_setupPanel->setDisplayedChecked(ch, s.displayed[ch]);
+        }
+        m_setupPanel->setExtName(CHANNEL_EXT_TEMPERATURE_1, s.extName[0]);
+        m_setupPanel->setExtName(CHANNEL_EXT_TEMPERATURE_2, s.extName[1]);
+        if (withValues) {
+            for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+                m_setupPanel->setOffsetBox(ch, 0, s.offset[ch]);
+                m_setupPanel->setAnalogLow(ch, s.limitLow[ch]);
+                m_setupPanel->setAnalogHigh(ch, s.limitHigh[ch]);
+            }
+        }
+        m_setupPanel->setTemperatureUnitIndex(s.temperatureUnit);
+    };
+    pushIntoSetupPanel(true);
+
+    ui.durationUnitChoice->setCurrentIndex(s.durationUnit);
+    ui.measIntervalBox->setValue(s.measurementInterval);
+    ui.enableAveragingCheckBox->setChecked(s.averaging);
+    ui.loggingControlChoice->setCurrentIndex(s.loggingMode);
+    ui.numberOfSamplesValue->setValue(s.numberOfSamples);
+    ui.durationOfLoggingValue->setValue(s.durationOfLogging);
+    ui.timeScaleChoice->setCurrentIndex(s.timeScaleMode);
+    ui.DisplayArea->setCurrentIndex(s.activeDisplayArea);
+
+    applyMeasured();
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        (this->*displayedSlots[ch])(s.displayed[ch]);
+
+    m_extChannelName[0] = s.extName[0];
+    m_extChannelName[1] = s.extName[1];
+
+    temperatureUnitChanged(s.temperatureUnit);
+    measIntervalChanged(s.measurementInterval);
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_channels[ch].averageSum = 0.0;
+    m_ticksSinceSample = 0;
+    loggingControlModeChanged(s.loggingMode);
+    numberOfSamplesChanged(s.numberOfSamples);
+    durationOfLoggingChanged(s.durationOfLogging);
+    durationUnitChanged(s.durationUnit);
+
+    if (m_setupPanel)
+        pushIntoSetupPanel(false);
+
+    enableDisableSettings(0);
+}
+
+void VelmoraGUI::showSetupPanel()
+{
+    if (m_setupPanel)
+        m_setupPanel->show();
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "device/DeviceSettings.h"
+#include "files/GuiSettings.h"
+#include "measurement/SensorChannel.h"
+#include "ui_VelmoraGUI.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QString>
+
+class QTimer;
+class SetupPanel;
+
+// The main window. It owns the form, the dialogs, the device record, the acquisition
+// timer and all measurement and configuration state; its operations are spread over
+// the subsystem folders (app, device, measurement, views, channels, files, dialogs).
+class VelmoraGUI : public QMainWindow
+{
+    Q_OBJECT
+    // Tests reach the window's state through this class (tests/support).
+    friend class VelmoraGUITestAccess;
+
+public:
+    explicit VelmoraGUI(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~VelmoraGUI() override;
+
+    // "major.minor.patch.build" of this program, empty when unknown.
+    static QString readApplicationVersion();
+
+    // Read access for the other parts of the program and for tests.
+    const ChannelState &channelState(SENSOR_CHANNEL channel) const { return m_channels[channel]; }
+    ChannelState &channelState(SENSOR_CHANNEL channel) { return m_channels[channel]; }
+    const DEVICE_SETTINGS &currentDevice() const { return m_currentDevice; }
+    SetupPanel *setupPanel() const { return m_setupPanel; }
+    QTimer *acquisitionTimer() const { return m_acquisitionTimer; }
+    const QString &tickMessage() const { return m_tickMessage; }
+    int temperatureUnit() const { return m_temperatureUnit; }
+    Ui::VelmoraGUIClass &form() { return ui; }
+
+public slots:
+    // Stored settings into the widgets; runs after the first successful connection.
+    void initializeGuiSettings();
+
+    // Channel readout.
+    ViStatus getEnvironmentMeasurement(DeviceTypes deviceType, SENSOR_CHANNEL channel, int *channelAvailable,
+                                       ViReal64 lastValidMeasData, ViReal64 channelMinValue,
+                                       ViReal64 channelMaxValue, ViPReal64 dataAverageBuffer,
+                                       ViPReal64 validMeasData);
+    void addOffset(SENSOR_CHANNEL channel, double *value);
+
+    // Channel availability.
+    void sensorAvailable(SENSOR_CHANNEL channel);
+    void sensorNotAvailable(SENSOR_CHANNEL channel);
+
+    // Window.
+    void fitLiveDisplay();
+
+    // Actions of the menus and the tool bar.
+    void openDataFileClicked();
+    void saveDataFileClicked();
+    void importConfigurationClicked();
+    void exportConfigurationClicked();
+    void showDeviceDialog();
+    void deviceDisconnectRequest();
+    void showDeviceInfos();
+    void showZoomPanel();
+    void zoomHome();
+    void showGrid();
+    void clearAllMeasurementsTrue();
+    void showSetupPanel();
+    void showHelp();
+    void visitKorvaneWebsite();
+    void viewLicenseClicked();
+    void showAboutDialog();
+
+    // Logging box.
+    void measIntervalChanged(int interval);
+    void averagingActivated(bool active);
+    void loggingControlModeChanged(int mode);
+    void numberOfSamplesChanged(int samples);
+    void durationOfLoggingChanged(double duration);
+    void durationUnitChanged(int unit);
+    void timeScaleChanged(int mode);
+    void savePathBrowseClicked();
+    void startStopToggled(bool start);
+
+    // Acquisition.
+    void readDataFromDevice();
+    void deviceSuspendDisconnectRequest();
+    void autoScaleAnalog(SENSOR_CHANNEL channel, double value);
+
+    // Device.
+    void deviceListRequest();
+    void deviceChange(const DEVICE_SETTINGS *device);
+
+    // Channel settings (forwarded by the settings dialog).
+    void settingsToDefault();
+    void setSensMeasuredChecked_1(bool checked);
+    void setSensMeasuredChecked_2(bool checked);
+    void setSensMeasuredChecked_3(bool checked);
+    void setSensMeasuredChecked_4(bool checked);
+    void setSensDisplayedChecked_1(bool checked);
+    void setSensDisplayedChecked_2(bool checked);
+    void setSensDisplayedChecked_3(bool checked);
+    void setSensDisplayedChecked_4(bool checked);
+    void identifierExtTempNameChanged_1();
+    void identifierExtTempNameChanged_2();
+    void setSensEqualizedChecked_1(bool checked);
+    void setSensEqualizedChecked_3(bool checked);
+    void setSensEqualizedChecked_4(bool checked);
+    void setSensOffsetChanged_1(double offset);
+    void setSensOffsetChanged_2(double offset);
+    void setSensOffsetChanged_3(double offset);
+    void setSensOffsetChanged_4(double offset);
+    void setAnalogRangeMinChanged_1(double value);
+    void setAnalogRangeMinChanged_2(double value);
+    void setAnalogRangeMinChanged_3(double value);
+    void setAnalogRangeMinChanged_4(double value);
+    void setAnalogRangeMaxChanged_1(double value);
+    void setAnalogRangeMaxChanged_2(double value);
+    void setAnalogRangeMaxChanged_3(double value);
+    void setAnalogRangeMaxChanged_4(double value);
+    void setAnalogRangeLowChanged_1(double value);
+    void setAnalogRangeLowChanged_2(double value);
+    void setAnalogRangeLowChanged_3(double value);
+    void setAnalogRangeLowChanged_4(double value);
+    void setAnalogRangeHighChanged_1(double value);
+    void setAnalogRangeHighChanged_2(double value);
+    void setAnalogRangeHighChanged_3(double value);
+    void setAnalogRangeHighChanged_4(double value);
+    void sensThermR0Changed_1(double value);
+    void sensThermR0Changed_2(double value);
+    void sensThermT0Changed_1(double value);
+    void sensThermT0Changed_2(double value);
+    void sensThermBetaChanged_1(double value);
+    void sensThermBetaChanged_2(double value);
+    void temperatureUnitChanged(int unit);
+
+    // Settings persistence.
+    void readGuiSettings();
+    void saveGuiSettings();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // Construction steps.
+    void restoreWindowGeometry();
+    void saveWindowGeometry();
+    void setupStatusBar();
+    void connectMenuActions();
+    void connectLoggingControls();
+    void connectSetupPanel();
+    void initializeVariables();
+    void initializeGraphs();
+    void resetCurvePens();
+    void clearAllMeasurements(bool clearGraphs);
+    void clearAktualMeasurements();
+    void checkVisaRuntime();
+    void initializeDevice();
+    void registerDeviceNotification();
+    void disconnectDevice(ViSession handle);
+    void enableDisableSettings(int mode);
+    void collectMeasChanActive();
+
+    // The status-bar field that shows a channel's messages.
+    QPushButton &channelStatusField(SENSOR_CHANNEL channel);
+    // The channel's name in status texts.
+    QString channelStatusName(SENSOR_CHANNEL channel) const;
+
+    // Form.
+    Ui::VelmoraGUIClass ui;
+
+    // Status-bar items, shown by the status bar but owned here.
+    QLabel m_fileStatusLabel;
+    QPushButton m_statusChannel_1;
+    QPushButton m_statusChannel_3;
+    QPushButton m_statusChannel_4;
+    QPushButton m_statusChannel_2;
+    QPushButton m_statusDevice;
+    QPushButton m_logoButton;
+
+    // Dialogs (owned).
+    SetupPanel *m_setupPanel = nullptr;
+
+    // Device.
+    DeviceList m_deviceList;
+    DEVICE_SETTINGS m_currentDevice;
+    int m_connectCount = 0;
+
+    // Acquisition.
+    QTimer *m_acquisitionTimer = nullptr;
+    ChannelState m_channels[CHANNEL_TABLE_SIZE];
+    QString m_tickMessage;
+    int m_ticksSinceSample = 0;
+    bool m_loggingActive = false;
+    // Names of the external channels recorded at the most recent logging start.
+    QString m_loggedExtName[2];
+
+    // Channel configuration.
+    int m_temperatureUnit = Celsius;
+    bool m_channelMeasured[CHANNEL_TABLE_SIZE] = {false, true, true, false, false};
+    QString m_extChannelName[2] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
+
+    // Settings.
+    GuiSettings m_guiSettings;
+
+    // window operations
+};

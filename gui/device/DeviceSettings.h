@@ -1,0 +1,29 @@
+#pragma once
+
+#include "device/driver/ProbeDriver.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+// Which driver family serves a probe.
+enum DeviceTypes { DEVICE_TYPE_OTHER = 0, DEVICE_TYPE_HQX01 = 1, DEVICE_TYPE_HQX01B = 2 };
+
+// Handle values of the current device record that are not driver sessions.
+constexpr ViSession HANDLE_NONE = 255;
+constexpr ViSession HANDLE_SUSPENDED = 240;
+
+// One probe as discovery found it.
+struct DEVICE_SETTINGS {
+    QString resourceName;
+    ViSession handle = HANDLE_NONE;
+    QString manufacturer;
+    int deviceType = DEVICE_TYPE_OTHER;
+    QString deviceName;
+    bool connected = false;
+    QString serialNumber;
+    QString firmwareRevision;
+    QString driverRevision;
+};
+
+typedef QList<DEVICE_SETTINGS> DeviceList;

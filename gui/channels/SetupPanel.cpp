@@ -1,0 +1,519 @@
+#include "channels/SetupPanel.h"
+
+#include "ui_SetupPanel.h"
+
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int ChannelCount = 4;
+constexpr int ExtSensorCount = 2;
+
+// Table index 0 … 3 of channel 1 … 4, or -1.
+int channelIndex(int channel)
+{
+    return channel >= 1 && channel <= ChannelCount ? channel - 1 : -1;
+}
+
+// The name and thermistor operations take channel 1 or 3 for the first external
+// sensor and 2 or 4 for the second one.
+int extSensorIndex(int channel)
+{
+    switch (channel) {
+    case 1:
+    case 3:
+        return 0;
+    case 2:
+    case 4:
+        return 1;
+    default:
+        return -1;
+    }
+}
+
+// The unit text inside the brackets of the temperature labels, or empty for an unknown unit.
+QString unitSymbol(int unit)
+{
+    switch (unit) {
+    case 0:
+        return QStringLiteral("°C");
+    case 1:
+        return QStringLiteral("°F");
+    case 2:
+        return QStringLiteral("K");
+    default:
+        return QString();
+    }
+}
+
+// Writes the value (kind 0), the minimum (1) or the maximum (2) with the box's signals blocked.
+void setBoxByKind(QDoubleSpinBox *box, int kind, double value)
+{
+    const QSignalBlocker blocker(box);
+    switch (kind) {
+    case SetupPanel::BoxValue:
+        box->setValue(value);
+        break;
+    case SetupPanel::BoxMinimum:
+        box->setMinimum(value);
+        break;
+    case SetupPanel::BoxMaximum:
+        box->setMaximum(value);
+        break;
+    default:
+        break;
+    }
+}
+
+double boxByKind(const QDoubleSpinBox *box, int kind)
+{
+    switch (kind) {
+    case SetupPanel::BoxValue:
+        return box->value();
+    case SetupPanel::BoxMinimum:
+        return box->minimum();
+    case SetupPanel::BoxMaximum:
+        return box->maximum();
+    default:
+        return 0.0;
+    }
+}
+
+// The per-channel widget <stem>_<n> of the form; a missing name means a broken form.
+template <typename Widget>
+Widget *formWidget(const QObject *form, const char *stem, int n)
+{
+    const QString name = QStringLiteral("%1_%2").arg(QLatin1String(stem)).arg(n);
+    Widget *widget = form->findChild<Widget *>(name);
+    if (!widget)
+        qFatal("SetupPanel: the form has no widget %s", qPrintable(name));
+    return widget;
+}
+
+QString measRangeText(double value)
+{
+    return QStringLiteral("%1").arg(value, 0, 'f', 2);
+}
+
+} // namespace
+
+SetupPanel::SetupPanel(QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags | Qt::Dialog)
+    , ui(std::make_unique<Ui::SetupPanelClass>())
+{
+    ui->setupUi(this);
+    buildWidgetTables();
+    connectForwarding();
+}
+
+SetupPanel::~SetupPanel() = default;
+
+void SetupPanel::buildWidgetTables()
+{
+    const auto checkBox = [this](const char *stem, int n) { return formWidget<QCheckBox>(this, stem, n); };
+    const auto label = [this](const char *stem, int n) { return formWidget<QLabel>(this, stem, n); };
+    const auto spinBox = [this](const char *stem, int n) { return formWidget<QDoubleSpinBox>(this, stem, n); };
+
+    for (int n = 1; n <= ChannelCount; ++n) {
+        ChannelWidgets &w = m_channels[channelIndex(n)];
+        w.measured = checkBox("sensMeasuredCheckBox", n);
+        w.displayed = checkBox("sensDisplayedCheckBox", n);
+        w.equalized = n == 2 ? nullptr : checkBox("sensEqualizedCheckBox", n);
+        w.offsetLabel = label("sensOffsetLabel", n);
+        w.offset = spinBox("sensOffsetBox", n);
+        w.analogMin = spinBox("analogMinBox", n);
+        w.analogMax = spinBox("analogMaxBox", n);
+        w.analogLow = spinBox("analogLowBox", n);
+        w.analogHigh = spinBox("analogHighBox", n);
+        w.analogRangeTitle = label("analogLabelRange", n);
+        w.analogLimitsTitle = label("analogLabelLimits", n);
+        w.measRangeTitle = label("measLabelRange", n);
+        w.measMin = label("measMinBox", n);
+        w.measMax = label("measMaxBox", n);
+        w.analogRangeRows = {w.analogRangeTitle, label("analogMinLabel", n), w.analogMin,
+                             label("analogMaxLabel", n), w.analogMax,
+                             w.analogLimitsTitle, label("analogLowLabel", n), w.analogLow,
+                             label("analogHighLabel", n), w.analogHigh};
+        // The maximum label of channel 1 carries a differently spelled name.
+        QLabel *measMaxLabel = n == 1 ? ui->measeMaxLabel_1 : label("measMaxLabel", n);
+        w.measRangeRow = {w.measRangeTitle, label("measMinLabel", n), w.measMin, measMaxLabel,
+                          w.measMax};
+    }
+    for (int e = 1; e <= ExtSensorCount; ++e) {
+        ExtSensorWidgets &w = m_extSensors[e - 1];
+        w.nameLabel = label("identifierExtTempLabel", e);
+        w.name = formWidget<QLineEdit>(this, "identifierExtTempName", e);
+        w.r0 = spinBox("r0Box", e);
+        w.t0 = spinBox("t0Box", e);
+        w.beta = spinBox("betaBox", e);
+    }
+}
+
+void SetupPanel::connectForwarding()
+{
+    using BoolSignal = void (SetupPanel::*)(bool);
+    using DoubleSignal = void (SetupPanel::*)(double);
+    using VoidSignal = void (SetupPanel::*)();
+    const auto spinChanged = qOverload<double>(&QDoubleSpinBox::valueChanged);
+
+    const std::array<BoolSignal, ChannelCount> measured = {
+        &SetupPanel::sensMeasuredCheckBox_1, &SetupPanel::sensMeasuredCheckBox_2,
+        &SetupPanel::sensMeasuredCheckBox_3, &SetupPanel::sensMeasuredCheckBox_4};
+    const std::array<BoolSignal, ChannelCount> displayed = {
+        &SetupPanel::sensDisplayedCheckBox_1, &SetupPanel::sensDisplayedCheckBox_2,
+        &SetupPanel::sensDisplayedCheckBox_3, &SetupPanel::sensDisplayedCheckBox_4};
+    const std::array<BoolSignal, ChannelCount> equalized = {
+        &SetupPanel::sensEqualizedCheckBox_1, nullptr,
+        &SetupPanel::sensEqualizedCheckBox_3, &SetupPanel::sensEqualizedCheckBox_4};
+    const std::array<DoubleSignal, ChannelCount> offset = {
+        &SetupPanel::sensOffsetBox_1, &SetupPanel::sensOffsetBox_2,
+        &SetupPanel::sensOffsetBox_3, &SetupPanel::sensOffsetBox_4};
+    const std::array<DoubleSignal, ChannelCount> analogMin = {
+        &SetupPanel::analogMinBox_1, &SetupPanel::analogMinBox_2,
+        &SetupPanel::analogMinBox_3, &SetupPanel::analogMinBox_4};
+    const std::array<DoubleSignal, ChannelCount> analogMax = {
+        &SetupPanel::analogMaxBox_1, &SetupPanel::analogMaxBox_2,
+        &SetupPanel::analogMaxBox_3, &SetupPanel::analogMaxBox_4};
+    const std::array<DoubleSignal, ChannelCount> analogLow = {
+        &SetupPanel::analogLowBox_1, &SetupPanel::analogLowBox_2,
+        &SetupPanel::analogLowBox_3, &SetupPanel::analogLowBox_4};
+    const std::array<DoubleSignal, ChannelCount> analogHigh = {
+        &SetupPanel::analogHighBox_1, &SetupPanel::analogHighBox_2,
+        &SetupPanel::analogHighBox_3, &SetupPanel::analogHighBox_4};
+
+    for (int i = 0; i < ChannelCount; ++i) {
+        const ChannelWidgets &w = m_channels[i];
+        connect(w.measured, &QCheckBox::clicked, this, measured[i]);
+        connect(w.displayed, &QCheckBox::clicked, this, displayed[i]);
+        if (w.equalized)
+            connect(w.equalized, &QCheckBox::clicked, this, equalized[i]);
+        connect(w.offset, spinChanged, this, offset[i]);
+        connect(w.analogMin, spinChanged, this, analogMin[i]);
+        connect(w.analogMax, spinChanged, this, analogMax[i]);
+        connect(w.analogLow, spinChanged, this, analogLow[i]);
+        connect(w.analogHigh, spinChanged, this, analogHigh[i]);
+    }
+
+    const std::array<VoidSignal, ExtSensorCount> name = {
+        &SetupPanel::identifierExtTempName_1, &SetupPanel::identifierExtTempName_2};
+    const std::array<DoubleSignal, ExtSensorCount> r0 = {&SetupPanel::sensThermR0_1,
+                                                         &SetupPanel::sensThermR0_2};
+    const std::array<DoubleSignal, ExtSensorCount> t0 = {&SetupPanel::sensThermT0_1,
+                                                         &SetupPanel::sensThermT0_2};
+    const std::array<DoubleSignal, ExtSensorCount> beta = {&SetupPanel::sensThermBeta_1,
+                                                           &SetupPanel::sensThermBeta_2};
+    for (int i = 0; i < ExtSensorCount; ++i) {
+        const ExtSensorWidgets &w = m_extSensors[i];
+        connect(w.name, &QLineEdit::editingFinished, this, name[i]);
+        connect(w.r0, spinChanged, this, r0[i]);
+        connect(w.t0, spinChanged, this, t0[i]);
+        connect(w.beta, spinChanged, this, beta[i]);
+    }
+
+    connect(ui->settingsDefaultButton, &QPushButton::clicked, this, &SetupPanel::settingsToDefaultPressed);
+    connect(ui->temperatureUnitValue, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &SetupPanel::temperatureUnitBox);
+    connect(ui->settingsOkButton, &QPushButton::clicked, this, &SetupPanel::settingsOkPressed);
+}
+
+void SetupPanel::settingsOkPressed(bool /*checked*/)
+{
+    close();
+}
+
+const SetupPanel::ChannelWidgets *SetupPanel::channelWidgets(int channel) const
+{
+    const int index = channelIndex(channel);
+    return index < 0 ? nullptr : &m_channels[index];
+}
+
+const SetupPanel::ExtSensorWidgets *SetupPanel::extSensorWidgets(int channel) const
+{
+    const int index = extSensorIndex(channel);
+    return index < 0 ? nullptr : &m_extSensors[index];
+}
+
+void SetupPanel::setDefaultButtonEnabled(bool enabled)
+{
+    ui->settingsDefaultButton->setEnabled(enabled);
+}
+
+void SetupPanel::setUnitSelectionEnabled(bool enabled)
+{
+    ui->temperatureUnitLabel->setEnabled(enabled);
+    ui->temperatureUnitValue->setEnabled(enabled);
+}
+
+void SetupPanel::setMeasuredEnabled(int channel, bool enabled)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel))
+        w->measured->setEnabled(enabled);
+}
+
+bool SetupPanel::isMeasuredEnabled(int channel) const
+{
+    const ChannelWidgets *w = channelWidgets(channel);
+    return w && w->measured->isEnabled();
+}
+
+void SetupPanel::setMeasuredChecked(int channel, bool checked)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel))
+        w->measured->setChecked(checked);
+}
+
+bool SetupPanel::isMeasuredChecked(int channel) const
+{
+    const ChannelWidgets *w = channelWidgets(channel);
+    return w && w->measured->isChecked();
+}
+
+void SetupPanel::setDisplayedEnabled(int channel, bool enabled)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel))
+        w->displayed->setEnabled(enabled);
+}
+
+void SetupPanel::setDisplayedChecked(int channel, bool checked)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel))
+        w->displayed->setChecked(checked);
+}
+
+bool SetupPanel::isDisplayedChecked(int channel) const
+{
+    const ChannelWidgets *w = channelWidgets(channel);
+    return w && w->displayed->isChecked();
+}
+
+void SetupPanel::setEqualizedEnabled(int channel, bool enabled)
+{
+    const ChannelWidgets *w = channelWidgets(channel);
+    if (w && w->equalized)
+        w->equalized->setEnabled(enabled);
+}
+
+void SetupPanel::setEqualizedChecked(int channel, bool checked)
+{
+    const ChannelWidgets *w = channelWidgets(channel);
+    if (w && w->equalized)
+        w->equalized->setChecked(checked);
+}
+
+void SetupPanel::setOffsetEnabled(int channel, bool enabled)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel)) {
+        w->offset->setEnabled(enabled);
+        w->offsetLabel->setEnabled(enabled);
+    }
+}
+
+void SetupPanel::setOffsetBox(int channel, int kind, double value)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel))
+        setBoxByKind(w->offset, kind, value);
+}
+
+double SetupPanel::getOffset(int channel) const
+{
+    return channelBoxValue(channel, &ChannelWidgets::offset);
+}
+
+void SetupPanel::setAnalogRangeEnabled(int channel, bool enabled)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel)) {
+        for (QWidget *widget : w->analogRangeRows)
+            widget->setEnabled(enabled);
+    }
+}
+
+void SetupPanel::setMeasRangeEnabled(int channel, bool enabled)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel)) {
+        for (QWidget *widget : w->measRangeRow)
+            widget->setEnabled(enabled);
+    }
+}
+
+void SetupPanel::setChannelBoxValue(int channel, ChannelBox box, double value)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel))
+        setBoxByKind(w->*box, BoxValue, value);
+}
+
+double SetupPanel::channelBoxValue(int channel, ChannelBox box) const
+{
+    const ChannelWidgets *w = channelWidgets(channel);
+    return w ? (w->*box)->value() : 0.0;
+}
+
+void SetupPanel::setChannelBoxLimits(int channel, ChannelBox box, double minimum, double maximum)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel)) {
+        const QSignalBlocker blocker(w->*box);
+        (w->*box)->setRange(minimum, maximum);
+    }
+}
+
+void SetupPanel::setAnalogMin(int channel, double value)
+{
+    setChannelBoxValue(channel, &ChannelWidgets::analogMin, value);
+}
+
+void SetupPanel::setAnalogMax(int channel, double value)
+{
+    setChannelBoxValue(channel, &ChannelWidgets::analogMax, value);
+}
+
+void SetupPanel::setAnalogLow(int channel, double value)
+{
+    setChannelBoxValue(channel, &ChannelWidgets::analogLow, value);
+}
+
+void SetupPanel::setAnalogHigh(int channel, double value)
+{
+    setChannelBoxValue(channel, &ChannelWidgets::analogHigh, value);
+}
+
+double SetupPanel::getAnalogMin(int channel) const
+{
+    return channelBoxValue(channel, &ChannelWidgets::analogMin);
+}
+
+double SetupPanel::getAnalogMax(int channel) const
+{
+    return channelBoxValue(channel, &ChannelWidgets::analogMax);
+}
+
+double SetupPanel::getAnalogLow(int channel) const
+{
+    return channelBoxValue(channel, &ChannelWidgets::analogLow);
+}
+
+double SetupPanel::getAnalogHigh(int channel) const
+{
+    return channelBoxValue(channel, &ChannelWidgets::analogHigh);
+}
+
+void SetupPanel::setAnalogMinLimits(int channel, double minimum, double maximum)
+{
+    setChannelBoxLimits(channel, &ChannelWidgets::analogMin, minimum, maximum);
+}
+
+void SetupPanel::setAnalogMaxLimits(int channel, double minimum, double maximum)
+{
+    setChannelBoxLimits(channel, &ChannelWidgets::analogMax, minimum, maximum);
+}
+
+void SetupPanel::setAnalogLowLimits(int channel, double minimum, double maximum)
+{
+    setChannelBoxLimits(channel, &ChannelWidgets::analogLow, minimum, maximum);
+}
+
+void SetupPanel::setAnalogHighLimits(int channel, double minimum, double maximum)
+{
+    setChannelBoxLimits(channel, &ChannelWidgets::analogHigh, minimum, maximum);
+}
+
+void SetupPanel::setMeasRangeMinText(int channel, double value)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel))
+        w->measMin->setText(measRangeText(value));
+}
+
+void SetupPanel::setMeasRangeMaxText(int channel, double value)
+{
+    if (const ChannelWidgets *w = channelWidgets(channel))
+        w->measMax->setText(measRangeText(value));
+}
+
+void SetupPanel::setUnitLabels(int unit)
+{
+    const QString symbol = unitSymbol(unit);
+    if (symbol.isEmpty())
+        return;
+    // The humidity channel keeps its "%" labels.
+    for (int channel : {1, 3, 4}) {
+        const ChannelWidgets &w = m_channels[channelIndex(channel)];
+        w.offsetLabel->setText(tr("Offset [%1]").arg(symbol));
+        w.analogRangeTitle->setText(tr("Thermometer Bar Range [%1]").arg(symbol));
+        w.analogLimitsTitle->setText(tr("Temperature Window [%1]").arg(symbol));
+        w.measRangeTitle->setText(tr("Measurement Range [%1]").arg(symbol));
+    }
+}
+
+void SetupPanel::setExtNameEnabled(int channel, bool enabled)
+{
+    if (const ExtSensorWidgets *w = extSensorWidgets(channel)) {
+        w->nameLabel->setEnabled(enabled);
+        w->name->setEnabled(enabled);
+    }
+}
+
+void SetupPanel::setExtName(int channel, const QString &name)
+{
+    // A programmatic setText never emits editingFinished, so nothing is forwarded.
+    if (const ExtSensorWidgets *w = extSensorWidgets(channel))
+        w->name->setText(name);
+}
+
+QString SetupPanel::getExtName(int channel) const
+{
+    const ExtSensorWidgets *w = extSensorWidgets(channel);
+    return w ? w->name->text() : QString();
+}
+
+void SetupPanel::setExtSensorBox(int channel, ExtSensorBox box, int kind, double value)
+{
+    if (const ExtSensorWidgets *w = extSensorWidgets(channel))
+        setBoxByKind(w->*box, kind, value);
+}
+
+double SetupPanel::extSensorBox(int channel, ExtSensorBox box, int kind) const
+{
+    const ExtSensorWidgets *w = extSensorWidgets(channel);
+    return w ? boxByKind(w->*box, kind) : 0.0;
+}
+
+void SetupPanel::setThermR0(int channel, int kind, double value)
+{
+    setExtSensorBox(channel, &ExtSensorWidgets::r0, kind, value);
+}
+
+void SetupPanel::setThermT0(int channel, int kind, double value)
+{
+    setExtSensorBox(channel, &ExtSensorWidgets::t0, kind, value);
+}
+
+void SetupPanel::setThermBeta(int channel, int kind, double value)
+{
+    setExtSensorBox(channel, &ExtSensorWidgets::beta, kind, value);
+}
+
+double SetupPanel::getThermR0(int channel, int kind) const
+{
+    return extSensorBox(channel, &ExtSensorWidgets::r0, kind);
+}
+
+double SetupPanel::getThermT0(int channel, int kind) const
+{
+    return extSensorBox(channel, &ExtSensorWidgets::t0, kind);
+}
+
+double SetupPanel::getThermBeta(int channel, int kind) const
+{
+    return extSensorBox(channel, &ExtSensorWidgets::beta, kind);
+}
+
+void SetupPanel::setTemperatureUnitIndex(int index)
+{
+    // An index outside the three units would blank the box and forward -1 as a unit.
+    if (index < 0 || index >= ui->temperatureUnitValue->count())
+        return;
+    ui->temperatureUnitValue->setCurrentIndex(index);
+}
+
+int SetupPanel::getTemperatureUnitIndex() const
+{
+    return ui->temperatureUnitValue->currentIndex();
+}

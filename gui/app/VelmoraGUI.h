@@ -142,6 +142,10 @@ public slots:
     void readGuiSettings();
     void saveGuiSettings();
 
+    // [device slots]
+    // [acquisition slots]
+    // [display slots]
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -210,4 +214,8 @@ private:
     GuiSettings m_guiSettings;
 
     // window operations
+
+    // [device members]
+    // [acquisition members]
+    // [display members]
 };

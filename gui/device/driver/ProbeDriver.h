@@ -38,6 +38,13 @@ typedef ViUInt32 *ViPUInt32;
 #define KVHQX_ERROR_PARAMETER ((ViStatus)0xBFFC04F6)   // invalid channel or parameter
 #define KVHQX_ERROR_THRESHOLD 0xBFFF0000u               // at or above (unsigned): error
 
+// Errors of the session and the connection (all at or above the threshold).
+#define KVHQX_ERROR_INVALID_SESSION ((ViStatus)0xBFFF0001)    // no open session with this handle
+#define KVHQX_ERROR_RESOURCE_NOT_FOUND ((ViStatus)0xBFFF0002) // no probe with this resource string
+#define KVHQX_ERROR_CONNECTION_LOST ((ViStatus)0xBFFF0003)    // probe removed; the session is dead
+#define KVHQX_ERROR_TIMEOUT ((ViStatus)0xBFFF0004)            // probe did not answer in time
+#define KVHQX_ERROR_IO ((ViStatus)0xBFFF0005)                 // bus communication failed
+
 inline bool kvhqxIsError(ViStatus status)
 {
     return static_cast<uint32_t>(status) >= KVHQX_ERROR_THRESHOLD;

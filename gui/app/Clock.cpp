@@ -49,9 +49,9 @@ void SystemClock::sleepMs(int ms)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-ManualClock::ManualClock(const QDateTime &start)
-    : m_start(start), m_startMonotonic(m_monotonicMs)
+ManualClock::ManualClock(const QDateTime &start) : m_start(start)
 {
+    m_startMonotonic = m_monotonicMs;
 }
 
 void ManualClock::sleepMs(int ms)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake pkg-config git
+    build-essential cmake pkg-config git ccache
     qtbase5-dev qttools5-dev-tools libqt5svg5-dev
     libqwt-qt5-dev
     libusb-1.0-0-dev libudev-dev

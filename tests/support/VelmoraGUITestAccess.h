@@ -36,6 +36,10 @@ public:
         return status;
     }
 
+    // [device access]
+    // [acquisition access]
+    // [display access]
+
 private:
     VelmoraGUI &w;
 };

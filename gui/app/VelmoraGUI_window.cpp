@@ -117,7 +117,8 @@ void VelmoraGUI::connectMenuActions()
     connect(ui.actionExport_Configurations, &QAction::triggered, this, &VelmoraGUI::exportConfigurationClicked);
     // actionExit is connected to close() by the form.
     connect(ui.actionConnect_Device, &QAction::triggered, this, &VelmoraGUI::showDeviceDialog);
-    connect(ui.actionDisconnect_Device, &QAction::triggered, this, &VelmoraGUI::deviceDisconnectRequest);
+    connect(ui.actionDisconnect_Device, &QAction::triggered, this,
+            QOverload<>::of(&VelmoraGUI::deviceDisconnectRequest));
     connect(ui.actionDevice_Infos, &QAction::triggered, this, &VelmoraGUI::showDeviceInfos);
     connect(ui.actionZoom_Panel, &QAction::triggered, this, &VelmoraGUI::showZoomPanel);
     connect(ui.actionZoom_Home, &QAction::triggered, this, &VelmoraGUI::zoomHome);

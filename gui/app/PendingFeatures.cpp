@@ -41,9 +41,14 @@ void VelmoraGUI::initializeDevice()
 {
     pendingFeature("initializeDevice");
 }
-void VelmoraGUI::disconnectDevice(ViSession)
+bool VelmoraGUI::disconnectDevice(ViSession)
 {
     pendingFeature("disconnectDevice");
+    return false;
+}
+void VelmoraGUI::deviceDisconnectRequest(bool)
+{
+    pendingFeature("deviceDisconnectRequest(bool)");
 }
 void VelmoraGUI::registerDeviceNotification()
 {

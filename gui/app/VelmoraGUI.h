@@ -143,6 +143,7 @@ public slots:
     void saveGuiSettings();
 
     // [device slots]
+    void deviceDisconnectRequest(bool connection_lost);
     // [acquisition slots]
     // [display slots]
 
@@ -167,7 +168,7 @@ private:
     void checkVisaRuntime();
     void initializeDevice();
     void registerDeviceNotification();
-    void disconnectDevice(ViSession handle);
+    bool disconnectDevice(ViSession handle);
     void enableDisableSettings(int mode);
     void collectMeasChanActive();
 
@@ -216,6 +217,37 @@ private:
     // window operations
 
     // [device members]
+    // Device dialogs (owned; the elaborated names declare the classes here).
+    class DeviceInfos *m_deviceInfos = nullptr;
+    class DeviceDialog *m_deviceDialog = nullptr;
+    // Automatic connection stays off after a disconnect by menu.
+    bool m_disconnectedByMenu = false;
+    // A suspend disconnect waits for its grace period, measured from this mark (ms).
+    bool m_suspendPending = false;
+    qint64 m_suspendTimer = 0;
+    // Measurement range of each channel as read from the probe, in m_measRangeUnit
+    // (humidity in %).
+    double m_measRangeMin[CHANNEL_TABLE_SIZE] = {0.0, -273.15, 0.0, -273.15, -273.15};
+    double m_measRangeMax[CHANNEL_TABLE_SIZE] = {0.0, 999.0, 100.0, 999.0, 999.0};
+    int m_measRangeUnit = Celsius;
+    // Thermistor parameters of TH1 [0] and TH2 [1]: ohm, °C, K.
+    double m_thermR0[2] = {10000.0, 10000.0};
+    double m_thermT0[2] = {25.0, 25.0};
+    double m_thermBeta[2] = {3988.0, 3988.0};
+
+    // Discovery and connection lifecycle.
+    DeviceList enumerateDevices();
+    bool isOtherInstanceRunning();
+    void autoConnectDevice();
+    void connectPreferredDevice();
+    bool openDevice(DEVICE_SETTINGS *dev);
+    void closeDeviceHandle(DEVICE_SETTINGS *dev);
+    bool switchToDevice(DEVICE_SETTINGS *dev);
+    bool readDeviceParameters(DEVICE_SETTINGS *dev);
+    bool readSensorRange(SENSOR_CHANNEL channel, bool showWarnings);
+    // Enables the device actions and boxes and shows the probe in the device field and
+    // the information dialog.
+    void showConnectedDevice();
     // [acquisition members]
     // [display members]
 };

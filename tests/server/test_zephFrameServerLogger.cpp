@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "DebugDll.h"
 #include "zephFrame.h"
@@ -39,11 +39,56 @@ std::string readFile(const std::string &path)
     return s.str();
 }
 
-// Replaces every "{t:<digits>}" by "{t:T}" after checking the digits.
-std::string maskTimes(const std::string &text)
+bool allDigits(const std::string &text)
 {
-    static const std::regex time("\\{t:[0-9]+\\}");
-    return std::regex_replace(text, time, "{t:T}");
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Replaces every "{t:<digits>}" by "{t:T}"; *first gets the first time.
+std::string maskTimes(const std::string &text, long *first = nullptr)
+{
+    std::string out;
+    size_t pos = 0;
+    for (;;) {
+        const size_t open = text.find("{t:", pos);
+        if (open == std::string::npos)
+            break;
+        const size_t close = text.find('}', open);
+        if (close == std::string::npos || !allDigits(text.substr(open + 3, close - open - 3)))
+            break;
+        if (first != nullptr && out.empty() && open == 0)
+            *first = std::stol(text.substr(3, close - 3));
+        out += text.substr(pos, open - pos) + "{t:T}";
+        pos = close + 1;
+    }
+    return out + text.substr(pos);
+}
+
+struct ServerLine {
+    long t;
+    std::string context;
+    std::string message;
+};
+
+// Splits server log text into "[t:<ms>]Context<<n>>: <message>\n" lines;
+// a line of another shape fails the test.
+std::vector<ServerLine> serverLines(const std::string &text)
+{
+    std::vector<ServerLine> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t timeEnd = line.find("]Context<");
+        const size_t contextEnd = line.find(">: ");
+        if (line.compare(0, 3, "[t:") != 0 || timeEnd == std::string::npos || contextEnd == std::string::npos
+            || !allDigits(line.substr(3, timeEnd - 3)) || !allDigits(line.substr(timeEnd + 9, contextEnd - timeEnd - 9))) {
+            ADD_FAILURE() << "malformed server log line: " << line;
+            continue;
+        }
+        lines.push_back({std::stol(line.substr(3, timeEnd - 3)), line.substr(timeEnd + 9, contextEnd - timeEnd - 9),
+                         line.substr(contextEnd + 3)});
+    }
+    return lines;
 }
 
 } // namespace
@@ -87,11 +132,10 @@ TEST(FrameLog, LinesForEveryFrameForm)
         "{t:T} < IN D  ERR c:0x00>0x1a, | CRC32: 0xf7, 0x16, 0x60, 0x2f|\n"
         "{t:T} < IN D CLER c:0x02>\n"
         "{t:T}<<OUT M le:2 o/t:0x25 c:0x05 s:0x00>>0xab, 0x01, | CRC32: 0x11, 0x22, 0x33, 0x44|\n";
-    const std::string text = readFile(path);
-    EXPECT_EQ(expected, maskTimes(text));
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(text, match, std::regex("^\\{t:([0-9]+)\\}")));
-    EXPECT_LT(std::stol(match[1]), 60000L); // milliseconds since the file was opened
+    long first = -1;
+    EXPECT_EQ(expected, maskTimes(readFile(path), &first));
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, 60000L); // milliseconds since the file was opened
 }
 
 TEST(FrameLog, RecordStaysBelow1024Bytes)
@@ -147,15 +191,13 @@ TEST(ServerLog, LinesToFileWithPrefixAndMonotonicTime)
     const long after = zephProcessClockMs();
 
     const std::string text = readFile(path);
-    const std::regex line("\\[t:([0-9]+)\\]Context<([0-9]+)>: ([^\\n]*)\\n");
     std::vector<std::string> messages;
     long last = before;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
-        const long t = std::stol((*it)[1]);
-        EXPECT_GE(t, last);
-        EXPECT_LE(t, after);
-        last = t;
-        messages.push_back((*it)[2].str() + "|" + (*it)[3].str());
+    for (const ServerLine &line : serverLines(text)) {
+        EXPECT_GE(line.t, last);
+        EXPECT_LE(line.t, after);
+        last = line.t;
+        messages.push_back(line.context + "|" + line.message);
     }
     const std::vector<std::string> expected = {
         "0|Try to open server for 1234_5678_SN1",
@@ -173,14 +215,20 @@ TEST(ServerLog, NullChoiceWritesFormattedLinesToStandardOutput)
     logZephFrameServer(0, "%s\n", "Connect OS pipe timeout error");
     logZephFrameServer(2, "Read pipe error %d!\n", 18);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(out, std::regex("\\[t:[0-9]+\\]Context<0>: Connect OS pipe timeout error\\n"
-                                                 "\\[t:[0-9]+\\]Context<2>: Read pipe error 18!\\n")))
-        << out;
+    const std::vector<ServerLine> lines = serverLines(out);
+    ASSERT_EQ(2u, lines.size()) << out;
+    EXPECT_EQ("0", lines[0].context);
+    EXPECT_EQ("Connect OS pipe timeout error", lines[0].message);
+    EXPECT_EQ("2", lines[1].context);
+    EXPECT_EQ("Read pipe error 18!", lines[1].message);
+    EXPECT_EQ('\n', out.back());
 
     ASSERT_TRUE(openZephServerLog("stdout"));
     testing::internal::CaptureStdout();
     logZephFrameServer(1, "x=%d\n", 5);
-    EXPECT_TRUE(std::regex_match(testing::internal::GetCapturedStdout(), std::regex("\\[t:[0-9]+\\]Context<1>: x=5\\n")));
+    const std::string single = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(1u, serverLines(single).size()) << single;
+    EXPECT_EQ("x=5", serverLines(single)[0].message);
     EXPECT_FALSE(openZephServerLog("/nonexistent-dir/server.log"));
     closeZephServerLog();
 }

@@ -250,6 +250,7 @@ TEST_F(UsbOpenDevice, ReportsRoundTrip)
 
     const Bytes abort(3, 0xFF);
     EXPECT_EQ(writeHID_FeatureReport(abort.data()), HID_RESULT_OK);
+    ASSERT_TRUE(device->waitForFeatureWrites(1, std::chrono::seconds(1)));
     ASSERT_EQ(device->featureWrites().size(), 1u);
     EXPECT_EQ(device->featureWrites()[0], abort);
 }

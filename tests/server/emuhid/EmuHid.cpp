@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <stdexcept>
 
 namespace emuhid {
@@ -105,11 +106,9 @@ void removeLeftOverTestbed()
     if (g_current == nullptr)
         return;
     const std::string root = g_current->rootDir();
-    if (!root.empty() && root.rfind("/tmp", 0) == 0) {
-        const std::string command = "rm -rf '" + root + "'";
-        if (std::system(command.c_str()) != 0)
-            std::fprintf(stderr, "emuhid: could not remove %s\n", root.c_str());
-    }
+    std::error_code error;
+    if (!root.empty())
+        std::filesystem::remove_all(root, error);
 }
 
 }  // namespace
@@ -305,6 +304,12 @@ bool Device::waitForOutputReports(size_t count, std::chrono::milliseconds timeou
 {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_changed.wait_for(lock, timeout, [&] { return m_outputReports.size() >= count; });
+}
+
+bool Device::waitForFeatureWrites(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, timeout, [&] { return m_featureWrites.size() >= count; });
 }
 
 int Device::outputAttempts() const
@@ -556,6 +561,7 @@ int Device::handleControl(const uint8_t *setup, uint8_t *data, int capacity, int
         }
         featureWritten->assign(data, data + length);
         m_featureWrites.push_back(*featureWritten);
+        m_changed.notify_all();
         *actual = length;
         return 0;
     }

@@ -19,12 +19,23 @@
 // finally sends the ioctl's result and errno back. The preload holds a lock
 // per fd for each round trip, so ioctls on one fd are serialised.
 //
-// Across processes: a child started with fork/exec inherits UMOCKDEV_DIR; run
-// it under the preload too (`umockdev-wrapper server ...`, or LD_PRELOAD in
-// its environment) and its libusb talks to the devices of the parent's
-// Testbed exactly as the parent's own libusb does. The parent must keep the
-// Testbed alive until the child has exited: when the socket closes while the
-// child waits for an answer, the preload aborts the child.
+// Across processes: a child started with fork/exec (or posix_spawn) from the
+// test process inherits UMOCKDEV_DIR and LD_PRELOAD, so its libusb talks to
+// the devices of the parent's Testbed exactly as the parent's own libusb does:
+// the child's ioctls travel over the socket to the parent's worker thread,
+// which runs the Device handlers below in the parent. A child started with a
+// cleaned environment needs LD_PRELOAD=libumockdev-preload.so.0 and
+// UMOCKDEV_DIR=<rootDir()> put back. The parent must keep the Testbed alive
+// until the child has exited (when the socket closes while the child waits for
+// an answer, the preload aborts the child), and must not block the worker
+// thread from a hook. Devices are added before the child starts: libusb reads
+// the bus once when it starts.
+//
+// Running: tests/server/usb_tests.cmake defines EMUHID_TEST_LAUNCHER (env with
+// ASAN_OPTIONS=verify_asan_link_order=0 and TSAN_OPTIONS=
+// ignore_noninstrumented_modules=1, then umockdev-wrapper); use it as the
+// test's CROSSCOMPILING_EMULATOR or command prefix. The Testbed's temporary
+// directory goes with the Testbed, and at exit() if a test left it behind.
 //
 // What the device does
 // --------------------
@@ -140,6 +151,8 @@ public:
     std::vector<Bytes> featureWrites() const;
     // Waits until at least `count` output reports have arrived.
     bool waitForOutputReports(size_t count, std::chrono::milliseconds timeout) const;
+    // Waits until at least `count` feature reports have been written.
+    bool waitForFeatureWrites(size_t count, std::chrono::milliseconds timeout) const;
 
     int outputAttempts() const;  // interrupt OUT URBs submitted
     int inputAttempts() const;   // interrupt IN URBs submitted

@@ -50,7 +50,7 @@
 // An interrupt OUT URB is an output report; an interrupt IN URB stays pending
 // until an input report is queued. libusb polls the node without pause while a
 // transfer is pending; a "nothing to reap" answer is delayed by
-// reapDelayMs (default 1 ms) to keep that from eating a whole core.
+// Testbed::setReapDelay (default 1 ms) to keep that from eating a whole core.
 //
 // Threads: the ioctl handler runs on umockdev's worker thread; every public
 // member of Device is thread-safe. Hooks run on the worker thread with no lock

@@ -1,0 +1,119 @@
+#include "measurement/ChannelStatistics.h"
+
+namespace {
+// Starting points of the temperature axis range: above and below every temperature.
+constexpr double kRangeStartLowest = 999.0;
+constexpr double kRangeStartHighest = ABSOLUTE_ZERO_CELSIUS;
+// External channels at or below this value have no thermistor reading.
+constexpr double kExternalNoValueLimit = -273.14;
+} // namespace
+
+double ChannelStatistic::value(StatisticField field) const
+{
+    switch (field) {
+    case StatisticMaximum:
+        return maximum;
+    case StatisticAverage:
+        return average;
+    case StatisticMinimum:
+        return minimum;
+    case StatisticFluctuation:
+        return fluctuation;
+    }
+    return 0.0;
+}
+
+void LoggedStatistics::restart(const SampleSeries series[CHANNEL_TABLE_SIZE])
+{
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const double first = series[ch].isEmpty() ? 0.0 : series[ch].first().y();
+        ChannelStatistic &s = m_channels[ch];
+        s.minimum = s.maximum = s.sum = s.average = first;
+        s.fluctuation = 0.0;
+        for (std::optional<double> &written : m_written[ch])
+            written.reset();
+    }
+    m_nextIndex = 1;
+}
+
+void LoggedStatistics::extend(const SampleSeries series[CHANNEL_TABLE_SIZE], int count)
+{
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        ChannelStatistic &s = m_channels[ch];
+        // The series of all channels grow in step; a shorter one only contributes what it holds.
+        const int end = qMin(count, static_cast<int>(series[ch].size()));
+        for (int i = m_nextIndex; i < end; ++i) {
+            const double y = series[ch].at(i).y();
+            s.sum += y;
+            if (y < s.minimum)
+                s.minimum = y;
+            if (y > s.maximum)
+                s.maximum = y;
+        }
+        if (count < 1) {
+            s.average = 0.0;
+            s.fluctuation = 0.0;
+        } else {
+            s.average = s.sum / count;
+            s.fluctuation = s.maximum - s.minimum;
+        }
+    }
+    m_nextIndex = count;
+}
+
+std::optional<QString> LoggedStatistics::changedLabelText(int channel, StatisticField field)
+{
+    if (!isValidChannel(channel))
+        return std::nullopt;
+    const double v = m_channels[channel].value(field);
+    std::optional<double> &written = m_written[channel][field];
+    if (written && *written == v)
+        return std::nullopt;
+    written = v;
+    return statisticLabelText(v);
+}
+
+void LoggedStatistics::temperatureRange(const bool shown[CHANNEL_TABLE_SIZE], double *lowest,
+                                        double *highest) const
+{
+    double lo = kRangeStartLowest;
+    double hi = kRangeStartHighest;
+    for (int ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2}) {
+        if (!shown[ch])
+            continue;
+        lo = qMin(lo, m_channels[ch].minimum);
+        hi = qMax(hi, m_channels[ch].maximum);
+    }
+    *lowest = lo;
+    *highest = hi;
+}
+
+QString statisticLabelText(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+
+int loggingProgressPercent(int count, int targetSampleCount)
+{
+    if (targetSampleCount <= 0)
+        return 0;
+    return static_cast<int>(static_cast<double>(count) / targetSampleCount * 100.0);
+}
+
+LiveValueView liveValueView(SENSOR_CHANNEL channel, bool measured, double value)
+{
+    LiveValueView view;
+    view.text = QStringLiteral("--.--");
+    if (!measured) {
+        view.kind = LiveValueView::NotMeasured;
+        return view;
+    }
+    const bool external = channel == CHANNEL_EXT_TEMPERATURE_1 || channel == CHANNEL_EXT_TEMPERATURE_2;
+    if (value == NO_VALUE_YET || (external && !(value > kExternalNoValueLimit))) {
+        view.kind = LiveValueView::NoValue;
+        return view;
+    }
+    view.kind = LiveValueView::Value;
+    view.text = QStringLiteral("%1").arg(value, 0, 'f', 2);
+    return view;
+}

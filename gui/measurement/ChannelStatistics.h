@@ -1,0 +1,81 @@
+#pragma once
+
+#include "measurement/SensorChannel.h"
+
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+// The logged samples of one channel: x = seconds since logging started, y = value.
+typedef QVector<QPointF> SampleSeries;
+
+// The four statistic labels of a channel, in the order they are written.
+enum StatisticField { StatisticMaximum = 0, StatisticAverage, StatisticMinimum, StatisticFluctuation };
+constexpr int STATISTIC_FIELD_COUNT = StatisticFluctuation + 1;
+
+// Statistics of one channel over the samples processed so far.
+struct ChannelStatistic {
+    double minimum = 0.0;
+    double maximum = 0.0;
+    double sum = 0.0;
+    double average = 0.0;     // sum / number of samples
+    double fluctuation = 0.0; // maximum - minimum
+
+    double value(StatisticField field) const;
+};
+
+// Minimum, average, maximum and fluctuation of the logged samples of all four
+// channels, extended by the samples added since the previous call, and the
+// bookkeeping that rewrites a statistic label only when its value changed.
+class LoggedStatistics
+{
+public:
+    // Starts over from the first sample of every series: minimum, maximum, sum and
+    // average are its value, fluctuation 0; no label counts as written; the next
+    // sample to add is the second one. A series without samples leaves its channel
+    // at 0; callers restart only once at least one sample exists.
+    void restart(const SampleSeries series[CHANNEL_TABLE_SIZE]);
+
+    // Adds the samples from the next index up to count - 1 of every channel, then
+    // average = sum / count and fluctuation = maximum - minimum (both 0 when count is
+    // below 1). Afterwards the next index is count.
+    void extend(const SampleSeries series[CHANNEL_TABLE_SIZE], int count);
+
+    const ChannelStatistic &channel(int channel) const { return m_channels[channel]; }
+    int nextIndex() const { return m_nextIndex; }
+
+    // The text for a statistic label when its value differs from the value last
+    // written into that label (or nothing was written since the last restart); the
+    // value then counts as written. Empty when the label already shows the value.
+    std::optional<QString> changedLabelText(int channel, StatisticField field);
+
+    // Lowest minimum and highest maximum over the temperature channels (1, 3, 4)
+    // marked in shown, starting from 999 and -273.15.
+    void temperatureRange(const bool shown[CHANNEL_TABLE_SIZE], double *lowest, double *highest) const;
+
+private:
+    ChannelStatistic m_channels[CHANNEL_TABLE_SIZE];
+    std::optional<double> m_written[CHANNEL_TABLE_SIZE][STATISTIC_FIELD_COUNT];
+    int m_nextIndex = 0;
+};
+
+// Text of a statistic label: two decimals ("%.2f").
+QString statisticLabelText(double value);
+
+// Progress of a time- or sample-controlled logging in percent: the integer part of
+// count / target × 100; 0 without a target.
+int loggingProgressPercent(int count, int targetSampleCount);
+
+// What the live value label and gauge of a channel show.
+struct LiveValueView {
+    enum Kind {
+        NotMeasured, // blue, "--.--", gauge at the channel's lowest value
+        NoValue,     // "--.--", gauge at the value, colour unchanged
+        Value        // coloured by the channel's window, value with two decimals
+    };
+    Kind kind = NoValue;
+    QString text;
+};
+LiveValueView liveValueView(SENSOR_CHANNEL channel, bool measured, double value);

@@ -84,10 +84,6 @@ void VelmoraGUI::durationUnitChanged(int)
 {
     pendingFeature("durationUnitChanged");
 }
-void VelmoraGUI::savePathBrowseClicked()
-{
-    pendingFeature("savePathBrowseClicked");
-}
 void VelmoraGUI::startStopToggled(bool)
 {
     pendingFeature("startStopToggled");
@@ -111,10 +107,6 @@ void VelmoraGUI::clearAllMeasurements(bool)
 void VelmoraGUI::clearAktualMeasurements()
 {
     pendingFeature("clearAktualMeasurements");
-}
-void VelmoraGUI::autoScaleAnalog(SENSOR_CHANNEL, double)
-{
-    pendingFeature("autoScaleAnalog");
 }
 
 // --- graphs, time axis, zoom, value table ---

@@ -47,8 +47,9 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     m_setupPanel = new SetupPanel(this);
     connectSetupPanel();
 
-    // Preferred-unit dialog, time-scale drawers, gauge colour maps and the value
-    // table come with their own features.
+    // Preferred-unit dialog, time-scale drawers and the value table come with their
+    // own features.
+    createGaugeColorMaps();
 
     initializeVariables();
     initializeGraphs();

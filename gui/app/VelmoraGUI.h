@@ -2,6 +2,8 @@
 
 #include "device/DeviceSettings.h"
 #include "files/GuiSettings.h"
+#include "files/LoggingFile.h"
+#include "files/LoggingFormat.h"
 #include "measurement/SensorChannel.h"
 #include "ui_VelmoraGUI.h"
 
@@ -12,6 +14,7 @@
 
 class QTimer;
 class SetupPanel;
+class QwtLinearColorMap;
 
 // The main window. It owns the form, the dialogs, the device record, the acquisition
 // timer and all measurement and configuration state; its operations are spread over
@@ -146,6 +149,8 @@ public slots:
     void deviceDisconnectRequest(bool connection_lost);
     // [acquisition slots]
     // [display slots]
+    // gauges and logging file
+    void setLcdNumbersSmall(SENSOR_CHANNEL channel);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -250,4 +255,45 @@ private:
     void showConnectedDevice();
     // [acquisition members]
     // [display members]
+    // gauges and logging file
+    // The bar gauge of a channel; null for any other number.
+    QwtThermo *gauge(SENSOR_CHANNEL channel) const;
+    void createGaugeColorMaps();
+    // Colours the channel's bar by where value lies against its window
+    // m_analogRangeLow … m_analogRangeHigh (blue below, green inside, red from high on).
+    void setGaugeStateColor(SENSOR_CHANNEL channel, double value);
+    // Gives the channel's bar this colour (e.g. blue for a cleared or unmeasured channel).
+    // Use it rather than addColorStop: with this Qwt an added stop at 0.0 does not
+    // replace the old one, and the map would grow with every call.
+    void setGaugeColor(SENSOR_CHANNEL channel, const QColor &color);
+    // Gives the channel's gauge the bar range m_analogRangeMin … m_analogRangeMax.
+    void applyAnalogRange(SENSOR_CHANNEL channel);
+    // Bar ranges := measurement ranges; gauges emptied; the dialog's range boxes follow.
+    void resetAnalogRangesToSensorRange();
+    // Live logging file. openLoggingFile() (re)opens the file at the current save path
+    // (m_guiSettings.saveDataPath), truncating it, in the layout chosen by the browse
+    // dialog; it answers false and leaves no file open when there is no path or no
+    // layout or the file cannot be created. writeLoggingHeader() writes nothing for the
+    // wxnow layout; both writers do nothing while no file is open.
+    bool openLoggingFile();
+    void closeLoggingFile();
+    bool isLoggingFileOpen() const { return m_loggingFile.isOpen(); }
+    void writeLoggingHeader();
+    void writeLoggingRecord(int sampleTime, double temperature, double humidity, double external1,
+                            double external2);
+
+    // Colour maps owned by the gauges (not by the window).
+    QwtLinearColorMap *m_gaugeColorMap[CHANNEL_TABLE_SIZE] = {};
+    // Bar ranges and colour windows of the gauges (display unit; humidity %); the
+    // measurement ranges they are reset to are m_measRangeMin … m_measRangeMax.
+    double m_analogRangeMin[CHANNEL_TABLE_SIZE] = {0.0, 0.0, 20.0, 0.0, 0.0};
+    double m_analogRangeMax[CHANNEL_TABLE_SIZE] = {0.0, 50.0, 80.0, 50.0, 50.0};
+    double m_analogRangeLow[CHANNEL_TABLE_SIZE] = {0.0, 10.0, 30.0, 10.0, 10.0};
+    double m_analogRangeHigh[CHANNEL_TABLE_SIZE] = {0.0, 30.0, 60.0, 30.0, 30.0};
+    // The channel's next value re-centres its bar range (autoScaleAnalog).
+    bool m_gaugeAutoScalePending[CHANNEL_TABLE_SIZE] = {false, true, true, true, true};
+    // Filter text picked in the logging path dialog (kept until the program ends).
+    QString m_loggingFileFilter;
+    LoggingLayout m_loggingLayout = LoggingLayout::None;
+    LoggingFile m_loggingFile;
 };

@@ -39,6 +39,39 @@ public:
     // [device access]
     // [acquisition access]
     // [display access]
+    // gauges and logging file
+    QwtThermo *gauge(SENSOR_CHANNEL ch) { return w.gauge(ch); }
+    QwtLinearColorMap *gaugeColorMap(SENSOR_CHANNEL ch) { return w.m_gaugeColorMap[ch]; }
+    double &analogRangeMin(SENSOR_CHANNEL ch) { return w.m_analogRangeMin[ch]; }
+    double &analogRangeMax(SENSOR_CHANNEL ch) { return w.m_analogRangeMax[ch]; }
+    double &analogRangeLow(SENSOR_CHANNEL ch) { return w.m_analogRangeLow[ch]; }
+    double &analogRangeHigh(SENSOR_CHANNEL ch) { return w.m_analogRangeHigh[ch]; }
+    bool &gaugeAutoScalePending(SENSOR_CHANNEL ch) { return w.m_gaugeAutoScalePending[ch]; }
+    void setGaugeMeasRange(SENSOR_CHANNEL ch, double minimum, double maximum)
+    {
+        w.m_measRangeMin[ch] = minimum;
+        w.m_measRangeMax[ch] = maximum;
+    }
+    void setGaugeStateColor(SENSOR_CHANNEL ch, double value) { w.setGaugeStateColor(ch, value); }
+    void setGaugeColor(SENSOR_CHANNEL ch, const QColor &color) { w.setGaugeColor(ch, color); }
+    void applyAnalogRange(SENSOR_CHANNEL ch) { w.applyAnalogRange(ch); }
+    void resetAnalogRangesToSensorRange() { w.resetAnalogRangesToSensorRange(); }
+    void setLoggingThermistor(int index, double r0, double t0, double beta)
+    {
+        w.m_thermR0[index] = r0;
+        w.m_thermT0[index] = t0;
+        w.m_thermBeta[index] = beta;
+    }
+    QString &loggingFileFilter() { return w.m_loggingFileFilter; }
+    LoggingLayout loggingLayout() const { return w.m_loggingLayout; }
+    bool openLoggingFile() { return w.openLoggingFile(); }
+    void closeLoggingFile() { w.closeLoggingFile(); }
+    bool isLoggingFileOpen() const { return w.isLoggingFileOpen(); }
+    void writeLoggingHeader() { w.writeLoggingHeader(); }
+    void writeLoggingRecord(int sampleTime, double t, double h, double e1, double e2)
+    {
+        w.writeLoggingRecord(sampleTime, t, h, e1, e2);
+    }
 
 private:
     VelmoraGUI &w;

@@ -1,0 +1,91 @@
+// The live logging file: choosing its path and layout, opening and closing it, and
+// writing its header and one record per logged sample.
+#include "app/VelmoraGUI.h"
+
+#include "app/Clock.h"
+#include "app/Prompt.h"
+#include "channels/SetupPanel.h"
+
+#include <QDebug>
+#include <QLocale>
+
+void VelmoraGUI::savePathBrowseClicked()
+{
+    QString selectedFilter;
+    const QString name = Prompt::instance().saveFileName(
+        this, tr("Save Data File As"), m_guiSettings.dataPath,
+        tr("Text Files (*.txt);;Comma separated text file (*.csv);;wxnow file (*.txt)"), &selectedFilter);
+    // Cancelled: the logging path and the layout chosen before stay.
+    if (name.isEmpty())
+        return;
+    m_guiSettings.saveDataPath = name;
+    ui.savePathEditControl->setText(name);
+    // The filter decides the layout when logging starts; it is not kept between runs.
+    m_loggingFileFilter = selectedFilter;
+}
+
+bool VelmoraGUI::openLoggingFile()
+{
+    closeLoggingFile();
+    const QString &path = m_guiSettings.saveDataPath;
+    const LoggingLayout layout = LoggingFormat::layoutForFilter(m_loggingFileFilter);
+    if (path.isEmpty() || layout == LoggingLayout::None)
+        return false;
+    if (!m_loggingFile.open(path)) {
+        qDebug("Not able to open the logging file %s", qPrintable(path));
+        return false;
+    }
+    m_loggingLayout = layout;
+    return true;
+}
+
+void VelmoraGUI::closeLoggingFile()
+{
+    m_loggingFile.close();
+}
+
+void VelmoraGUI::writeLoggingHeader()
+{
+    if (!m_loggingFile.isOpen())
+        return;
+
+    LoggingHeaderInfo info;
+    info.deviceName = m_currentDevice.deviceName;
+    info.serialNumber = m_currentDevice.serialNumber;
+    info.measurementInterval = ui.measIntervalBox->value();
+    info.averaging = ui.enableAveragingCheckBox->isChecked();
+    info.temperatureUnit = m_temperatureUnit;
+    for (int k = 0; k < 2; ++k) {
+        const int ch = CHANNEL_EXT_TEMPERATURE_1 + k;
+        LoggingExternalChannel &ext = info.external[k];
+        ext.displayed = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
+        ext.name = m_extChannelName[k];
+        ext.minimumCelsius = m_channels[ch].validMin;
+        ext.maximumCelsius = m_channels[ch].validMax;
+        ext.r0 = m_thermR0[k];
+        ext.t0 = m_thermT0[k];
+        ext.beta = m_thermBeta[k];
+    }
+    if (!m_loggingFile.append(LoggingFormat::header(m_loggingLayout, info)))
+        qDebug("Not able to write the logging file header");
+}
+
+void VelmoraGUI::writeLoggingRecord(int sampleTime, double temperature, double humidity, double external1,
+                                    double external2)
+{
+    if (!m_loggingFile.isOpen())
+        return;
+
+    const LoggingSample sample{sampleTime,
+                               temperature,
+                               humidity,
+                               external1,
+                               external2,
+                               m_setupPanel && m_setupPanel->isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1),
+                               m_setupPanel && m_setupPanel->isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2)};
+    // Month names in the user's language, as the system shows dates.
+    const QByteArray bytes =
+        LoggingFormat::record(m_loggingLayout, sample, Clock::instance().currentDateTime(), QLocale::system());
+    if (!m_loggingFile.append(bytes))
+        qDebug("Not able to write a record to the logging file");
+}

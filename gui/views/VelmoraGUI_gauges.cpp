@@ -1,0 +1,134 @@
+// Gauges of the "Measurement" tab: bar colour by the channel's colour window, bar
+// ranges, automatic placing of a bar range around a channel's first value, the reset
+// to the probe's measurement ranges and the font rule of the value labels.
+#include "app/VelmoraGUI.h"
+
+#include "channels/SetupPanel.h"
+#include "views/GaugeRules.h"
+
+#include <QApplication>
+#include <qwt_color_map.h>
+#include <qwt_thermo.h>
+
+namespace {
+
+// The state colour is the map's stop at 0.0; in FixedColors mode it colours the whole
+// bar below the top of the scale. The stop is replaced, never added: an added stop at
+// 0.0 would sit beside the old one and the map would grow with every reading.
+void setStateColorStop(QwtLinearColorMap *map, const QColor &color)
+{
+    map->setColorInterval(color, map->color2());
+}
+
+} // namespace
+
+QwtThermo *VelmoraGUI::gauge(SENSOR_CHANNEL channel) const
+{
+    switch (channel) {
+    case CHANNEL_TEMPERATURE:
+        return ui.m_thermometer_1;
+    case CHANNEL_HUMIDITY:
+        return ui.m_hygrometer;
+    case CHANNEL_EXT_TEMPERATURE_1:
+        return ui.m_thermometer_2;
+    case CHANNEL_EXT_TEMPERATURE_2:
+        return ui.m_thermometer_3;
+    }
+    return nullptr;
+}
+
+void VelmoraGUI::createGaugeColorMaps()
+{
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        auto *map = new QwtLinearColorMap(QwtColorMap::RGB);
+        map->setMode(QwtLinearColorMap::FixedColors);
+        setStateColorStop(map, Qt::blue);
+        QwtThermo *thermo = gauge(static_cast<SENSOR_CHANNEL>(ch));
+        thermo->setColorMap(map); // the gauge owns the map from here on
+        thermo->setBorderWidth(0);
+        m_gaugeColorMap[ch] = map;
+    }
+}
+
+void VelmoraGUI::setGaugeColor(SENSOR_CHANNEL channel, const QColor &color)
+{
+    if (!isValidChannel(channel) || !m_gaugeColorMap[channel])
+        return;
+    setStateColorStop(m_gaugeColorMap[channel], color);
+    gauge(channel)->update();
+}
+
+void VelmoraGUI::setGaugeStateColor(SENSOR_CHANNEL channel, double value)
+{
+    if (!isValidChannel(channel))
+        return;
+    setGaugeColor(channel, GaugeRules::stateColor(value, m_analogRangeLow[channel], m_analogRangeHigh[channel]));
+}
+
+void VelmoraGUI::applyAnalogRange(SENSOR_CHANNEL channel)
+{
+    QwtThermo *thermo = gauge(channel);
+    if (!thermo)
+        return;
+    // Step size 0 lets the gauge choose the scale division.
+    thermo->setScaleStepSize(0.0);
+    thermo->setScale(m_analogRangeMin[channel], m_analogRangeMax[channel]);
+}
+
+void VelmoraGUI::autoScaleAnalog(SENSOR_CHANNEL channel, double value)
+{
+    typedef void (VelmoraGUI::*RangeSlot)(double);
+    static const RangeSlot minimumSlots[CHANNEL_TABLE_SIZE] = {
+        nullptr, &VelmoraGUI::setAnalogRangeMinChanged_1, &VelmoraGUI::setAnalogRangeMinChanged_2,
+        &VelmoraGUI::setAnalogRangeMinChanged_3, &VelmoraGUI::setAnalogRangeMinChanged_4};
+    static const RangeSlot maximumSlots[CHANNEL_TABLE_SIZE] = {
+        nullptr, &VelmoraGUI::setAnalogRangeMaxChanged_1, &VelmoraGUI::setAnalogRangeMaxChanged_2,
+        &VelmoraGUI::setAnalogRangeMaxChanged_3, &VelmoraGUI::setAnalogRangeMaxChanged_4};
+
+    if (!isValidChannel(channel))
+        return;
+    // The bar range slots store the range, show it in the settings dialog and apply
+    // it to the gauge.
+    const GaugeRules::BarRange range = GaugeRules::autoScaleRange(value);
+    (this->*minimumSlots[channel])(range.low);
+    (this->*maximumSlots[channel])(range.high);
+    m_gaugeAutoScalePending[channel] = false;
+}
+
+void VelmoraGUI::resetAnalogRangesToSensorRange()
+{
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        const double minimum = m_measRangeMin[ch];
+        const double maximum = m_measRangeMax[ch];
+        m_analogRangeMin[ch] = minimum;
+        m_analogRangeMax[ch] = maximum;
+        applyAnalogRange(channel);
+        gauge(channel)->setValue(minimum); // empty bar until the next live value
+
+        if (m_setupPanel) {
+            // Limits first: a value set into the old, narrower limits would be clipped.
+            // The panel's setters block the boxes' signals, so no bar range slot runs.
+            m_setupPanel->setAnalogMinLimits(ch, minimum, maximum);
+            m_setupPanel->setAnalogMaxLimits(ch, minimum, maximum);
+            m_setupPanel->setAnalogMin(ch, minimum);
+            m_setupPanel->setAnalogMax(ch, maximum);
+        }
+    }
+}
+
+void VelmoraGUI::setLcdNumbersSmall(SENSOR_CHANNEL channel)
+{
+    bool measured[CHANNEL_TABLE_SIZE] = {false, false, false, false, false};
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        measured[ch] = m_setupPanel && m_setupPanel->isMeasuredChecked(ch);
+    if (GaugeRules::labelFontsStay(channel, measured))
+        return;
+
+    // fitLiveDisplay() refits the labels from this size on.
+    QFont font = QApplication::font();
+    font.setPointSize(GaugeRules::kSmallLabelPointSize);
+    for (QLabel *label : {ui.lcdNumber_1, ui.lcdNumber_2, ui.lcdNumber_3, ui.lcdNumber_4})
+        label->setFont(font);
+    ui.tab_measurement->repaint();
+}

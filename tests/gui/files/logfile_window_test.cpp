@@ -1,0 +1,293 @@
+// The live logging file of the main window: the path dialog and its filter, opening
+// (truncating), header and records as the window fills them in, and records that
+// survive a killed process.
+#include "ManualClockScope.h"
+#include "ScriptedPrompt.h"
+#include "SimProbeFixture.h"
+#include "VelmoraGUITestAccess.h"
+
+#include "channels/SetupPanel.h"
+#include "files/LoggingFile.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const kFilters = "Text Files (*.txt);;Comma separated text file (*.csv);;wxnow file (*.txt)";
+const char *const kTextFilter = "Text Files (*.txt)";
+const char *const kCsvFilter = "Comma separated text file (*.csv)";
+const char *const kWxnowFilter = "wxnow file (*.txt)";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray monthOfMarch()
+{
+    // Bound to a name first: Qt 5 converts an unnamed raw-data string in place.
+    const QString name = QLocale::system().monthName(3, QLocale::ShortFormat);
+    return name.toLatin1();
+}
+
+class LogfileWindow : public ::testing::Test
+{
+protected:
+    LogfileWindow()
+        : probes(QList<SimProbeBuilder>{}), window(std::make_unique<VelmoraGUI>()), access(*window)
+    {
+        // Construction may wait on the clock (device discovery); the records' time starts here.
+        clock.setDateTime(QDateTime(QDate(2018, 3, 7), QTime(14, 5, 9)));
+        access.guiSettings().dataPath = dir.path();
+        DEVICE_SETTINGS &device = access.currentDevice();
+        device.deviceName = QStringLiteral("HQX01B");
+        device.serialNumber = QStringLiteral("SIM0001");
+        access.temperatureUnit() = Celsius;
+        window->form().measIntervalBox->blockSignals(true);
+        window->form().measIntervalBox->setValue(10);
+        window->form().measIntervalBox->blockSignals(false);
+        window->form().enableAveragingCheckBox->setChecked(false);
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+            window->setupPanel()->setMeasuredChecked(ch, ch <= CHANNEL_HUMIDITY);
+            window->setupPanel()->setDisplayedChecked(ch, ch <= CHANNEL_HUMIDITY);
+        }
+    }
+
+    // Picks path in the logging path dialog with the given filter.
+    void choose(const QString &path, const char *filter)
+    {
+        prompt.answerFile(path, QLatin1String(filter));
+        window->savePathBrowseClicked();
+    }
+
+    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+
+    QTemporaryDir dir;
+    ManualClockScope clock;
+    ScriptedPrompt prompt;
+    SimProbeFixture probes;
+    std::unique_ptr<VelmoraGUI> window;
+    VelmoraGUITestAccess access;
+};
+
+TEST_F(LogfileWindow, BrowseAsksInTheDataFolderAndShowsThePath)
+{
+    choose(path("log.csv"), kCsvFilter);
+    ASSERT_EQ(prompt.fileRequests().size(), 1);
+    const ScriptedPrompt::FileRequest &request = prompt.fileRequests().first();
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.caption, QStringLiteral("Save Data File As"));
+    EXPECT_EQ(request.dir, dir.path());
+    EXPECT_EQ(request.filter, QLatin1String(kFilters));
+    EXPECT_EQ(window->form().savePathEditControl->text(), path("log.csv"));
+    EXPECT_EQ(access.guiSettings().saveDataPath, path("log.csv"));
+    EXPECT_EQ(access.loggingFileFilter(), QLatin1String(kCsvFilter));
+}
+
+TEST_F(LogfileWindow, CancelKeepsThePathAndTheLayout)
+{
+    choose(path("log.txt"), kWxnowFilter);
+    window->savePathBrowseClicked(); // no answer scripted: cancelled
+    EXPECT_EQ(prompt.fileRequests().size(), 2);
+    EXPECT_EQ(window->form().savePathEditControl->text(), path("log.txt"));
+    EXPECT_EQ(access.guiSettings().saveDataPath, path("log.txt"));
+    EXPECT_EQ(access.loggingFileFilter(), QLatin1String(kWxnowFilter));
+}
+
+TEST_F(LogfileWindow, TheChosenFilterPicksTheLayout)
+{
+    const struct {
+        const char *filter;
+        LoggingLayout layout;
+        QByteArray firstBytes;
+    } cases[] = {{kTextFilter, LoggingLayout::Text, "Korvane Environment Measurement\r\n"},
+                 {kCsvFilter, LoggingLayout::Semicolon, "Korvane Environment Measurement\r\n"},
+                 {kWxnowFilter, LoggingLayout::Wxnow, monthOfMarch() + " 07 2018 14:05\r\n"}};
+    for (const auto &c : cases) {
+        choose(path("layout.txt"), c.filter);
+        ASSERT_TRUE(access.openLoggingFile()) << c.filter;
+        EXPECT_EQ(access.loggingLayout(), c.layout) << c.filter;
+        access.writeLoggingHeader();
+        access.writeLoggingRecord(0, 21.5, 40.0, -273.15, -273.15);
+        access.closeLoggingFile();
+        EXPECT_TRUE(readAll(path("layout.txt")).startsWith(c.firstBytes)) << c.filter;
+    }
+}
+
+TEST_F(LogfileWindow, NoFileWithoutPathOrLayout)
+{
+    EXPECT_FALSE(access.openLoggingFile()); // nothing chosen yet
+    access.guiSettings().saveDataPath = path("never.txt");
+    EXPECT_FALSE(access.openLoggingFile()); // a path but no layout
+    EXPECT_FALSE(access.isLoggingFileOpen());
+    EXPECT_FALSE(QFile::exists(path("never.txt")));
+
+    choose(path("missing/dir/log.txt"), kTextFilter);
+    EXPECT_FALSE(access.openLoggingFile()); // cannot be created
+    EXPECT_FALSE(access.isLoggingFileOpen());
+    access.writeLoggingHeader(); // harmless without a file
+    access.writeLoggingRecord(1, 1.0, 1.0, 1.0, 1.0);
+}
+
+TEST_F(LogfileWindow, OpeningEmptiesAnExistingFile)
+{
+    {
+        QFile old(path("log.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(4096, 'x'));
+    }
+    choose(path("log.txt"), kWxnowFilter);
+    ASSERT_TRUE(access.openLoggingFile());
+    access.writeLoggingHeader(); // wxnow: no header
+    access.closeLoggingFile();
+    EXPECT_EQ(readAll(path("log.txt")), QByteArray());
+}
+
+TEST_F(LogfileWindow, TextFileHoldsHeaderAndRecordsFromTheWindowsSettings)
+{
+    window->form().enableAveragingCheckBox->setChecked(true);
+    window->setupPanel()->setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
+    window->setupPanel()->setDisplayedChecked(CHANNEL_EXT_TEMPERATURE_1, true);
+    ChannelState &th1 = access.channel(CHANNEL_EXT_TEMPERATURE_1);
+    th1.validMin = -55.0;
+    th1.validMax = 150.0;
+    access.setLoggingThermistor(0, 4700.0, 25.0, 3435.5);
+    choose(path("log.txt"), kTextFilter);
+
+    ASSERT_TRUE(access.openLoggingFile());
+    access.writeLoggingHeader();
+    access.writeLoggingRecord(0, 23.41, 45.2, 21.3, -273.15);
+    clock.advanceMs(10000);
+    access.writeLoggingRecord(10, -5.3, 100.0, 21.35, -273.15);
+    access.closeLoggingFile();
+
+    const QByteArray month = monthOfMarch();
+    EXPECT_EQ(readAll(path("log.txt")),
+              QByteArray("Korvane Environment Measurement\r\n"
+                         "Device:HQX01B\r\n"
+                         "S/N:SIM0001\r\n"
+                         "Measurement Interval:10\r\n"
+                         "Averaging:ON\r\n"
+                         "Exernal Temperature Channel 1: TH1\r\n"
+                         "\tMin \xB0"
+                         "C: -55\r\n"
+                         "\tMax \xB0"
+                         "C: 150\r\n"
+                         "\tR0: 4700\r\n"
+                         "\tT0: 25\r\n"
+                         "\tBeta: 3435.5\r\n"
+                         "Time [s]\tDate\tTime\tTemperature[\xB0"
+                         "C]\tHumidity[%]\tTH1[\xB0"
+                         "C]\tTH2[\xB0"
+                         "C]\r\n") +
+                  "0\t" + month + " 07 2018\t14:05:09\t23.41\t45.20\t21.30\t--\r\n" + "10\t" + month +
+                  " 07 2018\t14:05:19\t-5.30\t100.00\t21.35\t--\r\n");
+}
+
+TEST_F(LogfileWindow, SemicolonAndWxnowRecordsAccumulate)
+{
+    choose(path("log.csv"), kCsvFilter);
+    ASSERT_TRUE(access.openLoggingFile());
+    access.writeLoggingHeader();
+    access.writeLoggingRecord(3, 23.4, 45.0, -273.15, -273.15);
+    access.closeLoggingFile();
+    EXPECT_TRUE(readAll(path("log.csv"))
+                    .endsWith("Time [s];Date;Time;Temperature[\xB0"
+                              "C];Humidity[%];TH1[\xB0"
+                              "C];TH2[\xB0"
+                              "C]\r\n3;" +
+                              monthOfMarch() + " 07 2018;14:05:09;23.4;45;--;--\r\n"));
+
+    choose(path("wxnow.txt"), kWxnowFilter);
+    ASSERT_TRUE(access.openLoggingFile());
+    access.writeLoggingHeader();
+    access.writeLoggingRecord(0, 23.7, 45.2, -273.15, -273.15);
+    clock.advanceMs(60000);
+    access.writeLoggingRecord(60, -5.2, 100.0, -273.15, -273.15);
+    access.closeLoggingFile();
+    const QByteArray month = monthOfMarch();
+    EXPECT_EQ(readAll(path("wxnow.txt")), month + " 07 2018 14:05\r\n000/000g000t023r000p000P000h45b00000\r\n" +
+                                              month + " 07 2018 14:06\r\n000/000g000t-05r000p000P000h100b00000\r\n");
+}
+
+// A record once written is in the file even when the process is killed right after.
+TEST_F(LogfileWindow, RecordsSurviveAKilledProcess)
+{
+    constexpr int kRecords = 25;
+    choose(path("killed.txt"), kTextFilter);
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        if (!access.openLoggingFile())
+            _exit(2);
+        access.writeLoggingHeader();
+        for (int i = 0; i < kRecords; ++i)
+            access.writeLoggingRecord(i, 20.0 + i, 40.0, -273.15, -273.15);
+        const char done = 'x';
+        if (write(ready[1], &done, 1) != 1)
+            _exit(3);
+        for (;;)
+            pause(); // the file stays open until the parent kills us
+    }
+    close(ready[1]);
+    pollfd waitReady{ready[0], POLLIN, 0};
+    const int polled = poll(&waitReady, 1, 20000);
+    char done = 0;
+    const bool childReady = polled == 1 && read(ready[0], &done, 1) == 1;
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    ASSERT_TRUE(childReady) << "the child did not write its records";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    // The same header and records written here, for comparison.
+    choose(path("expected.txt"), kTextFilter);
+    ASSERT_TRUE(access.openLoggingFile());
+    access.writeLoggingHeader();
+    for (int i = 0; i < kRecords; ++i)
+        access.writeLoggingRecord(i, 20.0 + i, 40.0, -273.15, -273.15);
+    access.closeLoggingFile();
+
+    const QByteArray expected = readAll(path("expected.txt"));
+    EXPECT_EQ(expected.count("\r\n"), 6 + kRecords);
+    EXPECT_EQ(readAll(path("killed.txt")), expected);
+}
+
+TEST(LoggingFile, AppendsOnlyWhileOpenAndReopeningTruncates)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.txt"));
+    LoggingFile file;
+    EXPECT_FALSE(file.append("lost"));
+    EXPECT_FALSE(file.open(QString()));
+    ASSERT_TRUE(file.open(path));
+    EXPECT_EQ(file.path(), path);
+    EXPECT_TRUE(file.append("first\r\n"));
+    EXPECT_EQ(readAll(path), QByteArray("first\r\n")); // on disk before close
+    ASSERT_TRUE(file.open(path));
+    EXPECT_TRUE(file.append("second\r\n"));
+    file.close();
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_FALSE(file.append("lost"));
+    EXPECT_EQ(readAll(path), QByteArray("second\r\n"));
+    EXPECT_FALSE(file.open(dir.filePath(QStringLiteral("no/such/dir.txt"))));
+    EXPECT_FALSE(file.isOpen());
+}
+
+} // namespace

@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <memory>
+#include <string>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,12 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// As a string, which failure messages show as escaped text.
+std::string text(const QByteArray &bytes)
+{
+    return bytes.toStdString();
 }
 
 QByteArray monthOfMarch()
@@ -267,6 +275,77 @@ TEST_F(LogfileWindow, RecordsSurviveAKilledProcess)
     const QByteArray expected = readAll(path("expected.txt"));
     EXPECT_EQ(expected.count("\r\n"), 6 + kRecords);
     EXPECT_EQ(readAll(path("killed.txt")), expected);
+}
+
+// Logging from the start button to its stop, with the probe the window connects to.
+class LogfileLogging : public ::testing::Test
+{
+protected:
+    LogfileLogging()
+        : probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB(QStringLiteral("LOG0001"))
+                                            .constant(1, 21.5)
+                                            .constant(2, 45.2)
+                                            .absent(3)
+                                            .absent(4)}),
+          window(std::make_unique<VelmoraGUI>()), access(*window)
+    {
+        window->acquisitionTimer()->stop();
+        access.temperatureUnit() = Celsius; // what the unit selection sets
+        window->form().enableAveragingCheckBox->setChecked(false);
+        window->form().measIntervalBox->setValue(1);
+        // Measuring until both internal channels count as available.
+        for (int i = 0; i < 5; ++i)
+            tick();
+        clock.setDateTime(QDateTime(QDate(2018, 3, 7), QTime(14, 5, 9)));
+    }
+
+    void tick()
+    {
+        clock.advanceMs(1000);
+        window->readDataFromDevice();
+    }
+
+    QTemporaryDir dir;
+    ManualClockScope clock;
+    ScriptedPrompt prompt;
+    SimProbeFixture probes;
+    std::unique_ptr<VelmoraGUI> window;
+    VelmoraGUITestAccess access;
+};
+
+TEST_F(LogfileLogging, TextLayoutHoldsHeaderAndOneRecordPerSample)
+{
+    ASSERT_NE(access.currentDevice().handle, HANDLE_NONE) << "no probe connected";
+    const QString path = dir.filePath(QStringLiteral("run.txt"));
+    prompt.answerFile(path, QLatin1String(kTextFilter));
+    window->savePathBrowseClicked();
+
+    window->form().StartStopButton->setChecked(true);
+    window->startStopToggled(true);
+    window->acquisitionTimer()->stop();
+    tick();
+    tick();
+    window->form().StartStopButton->setChecked(false);
+    window->startStopToggled(false);
+    EXPECT_FALSE(access.isLoggingFileOpen());
+
+    const QByteArray month = monthOfMarch();
+    const QByteArray expected =
+        "Korvane Environment Measurement\r\nDevice:" + access.currentDevice().deviceName.toLatin1() +
+        "\r\nS/N:LOG0001\r\nMeasurement Interval:1\r\nAveraging:OFF\r\n"
+        "Time [s]\tDate\tTime\tTemperature[\xB0"
+        "C]\tHumidity[%]\tTH1[\xB0"
+        "C]\tTH2[\xB0"
+        "C]\r\n"
+        "0\t" +
+        month + " 07 2018\t14:05:09\t21.50\t45.20\t--\t--\r\n1\t" + month +
+        " 07 2018\t14:05:10\t21.50\t45.20\t--\t--\r\n2\t" + month +
+        " 07 2018\t14:05:11\t21.50\t45.20\t--\t--\r\n";
+    EXPECT_EQ(text(readAll(path)), text(expected));
+
+    // Ticks after the stop add nothing.
+    tick();
+    EXPECT_EQ(text(readAll(path)), text(expected));
 }
 
 TEST(LoggingFile, AppendsOnlyWhileOpenAndReopeningTruncates)

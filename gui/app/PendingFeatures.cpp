@@ -13,25 +13,13 @@ void pendingFeature(const char *operation)
 } // namespace
 
 // --- device (connection lifecycle, device dialogs) ---
-void VelmoraGUI::showDeviceDialog()
-{
-    pendingFeature("showDeviceDialog");
-}
 void VelmoraGUI::deviceDisconnectRequest()
 {
     pendingFeature("deviceDisconnectRequest");
 }
-void VelmoraGUI::showDeviceInfos()
-{
-    pendingFeature("showDeviceInfos");
-}
 void VelmoraGUI::deviceSuspendDisconnectRequest()
 {
     pendingFeature("deviceSuspendDisconnectRequest");
-}
-void VelmoraGUI::deviceListRequest()
-{
-    pendingFeature("deviceListRequest");
 }
 void VelmoraGUI::deviceChange(const DEVICE_SETTINGS *)
 {

@@ -2,6 +2,8 @@
 
 #include "AppVersion.h"
 #include "channels/SetupPanel.h"
+#include "device/DeviceDialog.h"
+#include "device/DeviceInfos.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -42,7 +44,8 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
     setupStatusBar();
 
-    // About and device information dialogs come with their own features.
+    // The About dialog comes with its own feature.
+    m_deviceInfos = new DeviceInfos(this);
 
     m_setupPanel = new SetupPanel(this);
     connectSetupPanel();
@@ -58,7 +61,9 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    // The device selection dialog comes with its own feature.
+    m_deviceDialog = new DeviceDialog(&m_deviceList, &m_currentDevice, this);
+    connect(m_deviceDialog, &DeviceDialog::deviceListRequest, this, &VelmoraGUI::deviceListRequest);
+    connect(m_deviceDialog, &DeviceDialog::deviceChangeRequest, this, &VelmoraGUI::deviceChange);
 
     connectMenuActions();
     connectLoggingControls();
@@ -98,8 +103,12 @@ VelmoraGUI::~VelmoraGUI()
         m_acquisitionTimer = nullptr;
     }
 
+    delete m_deviceInfos;
+    m_deviceInfos = nullptr;
     delete m_setupPanel;
     m_setupPanel = nullptr;
+    delete m_deviceDialog;
+    m_deviceDialog = nullptr;
 }
 
 void VelmoraGUI::connectSetupPanel()

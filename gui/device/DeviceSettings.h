@@ -27,3 +27,6 @@ struct DEVICE_SETTINGS {
 };
 
 typedef QList<DEVICE_SETTINGS> DeviceList;
+
+// Records travel between the device dialog and the main window by pointer.
+Q_DECLARE_METATYPE(const DEVICE_SETTINGS *)

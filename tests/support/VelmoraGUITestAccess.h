@@ -37,6 +37,21 @@ public:
     }
 
     // [device access]
+    bool &disconnectedByMenu() { return w.m_disconnectedByMenu; }
+    bool &suspendPending() { return w.m_suspendPending; }
+    int &connectCount() { return w.m_connectCount; }
+    double &measRangeMin(SENSOR_CHANNEL ch) { return w.m_measRangeMin[ch]; }
+    double &measRangeMax(SENSOR_CHANNEL ch) { return w.m_measRangeMax[ch]; }
+    double &thermR0(int index) { return w.m_thermR0[index]; }
+    double &thermT0(int index) { return w.m_thermT0[index]; }
+    double &thermBeta(int index) { return w.m_thermBeta[index]; }
+    DeviceInfos *deviceInfos() { return w.m_deviceInfos; }
+    DeviceDialog *deviceDialog() { return w.m_deviceDialog; }
+    DeviceList enumerateDevices() { return w.enumerateDevices(); }
+    bool readSensorRange(SENSOR_CHANNEL ch, bool showWarnings) { return w.readSensorRange(ch, showWarnings); }
+    bool readDeviceParameters() { return w.readDeviceParameters(&w.m_currentDevice); }
+    void initializeDevice() { w.initializeDevice(); }
+    bool disconnectDevice(ViSession handle) { return w.disconnectDevice(handle); }
     // [acquisition access]
     // [display access]
     // gauges and logging file

@@ -1,5 +1,7 @@
 // Entry point of every GUI test program: a QApplication on the offscreen platform
 // (unless the caller chose another one) and a private settings store.
+#include "device/InstanceCheck.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSettings>
@@ -19,6 +21,8 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
 
     QApplication app(argc, argv);
+    // Test programs run side by side; none of them is a second instance of the program.
+    InstanceCheck::setProcessLister(InstanceCheck::listOnlyThisProcess);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

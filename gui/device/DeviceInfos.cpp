@@ -1,0 +1,52 @@
+#include "device/DeviceInfos.h"
+
+#include "ui_DeviceInfos.h"
+
+#include <QEvent>
+#include <QStandardItemModel>
+
+DeviceInfos::DeviceInfos(QWidget *parent) : QDialog(parent), ui(new Ui::DeviceInfosClass)
+{
+    ui->setupUi(this);
+
+    m_model = new QStandardItemModel(0, 2, this);
+    m_model->setHorizontalHeaderLabels({tr("Parameter"), tr("Value")});
+    if (m_model->rowCount() < Rows)
+        m_model->setRowCount(Rows);
+    for (int row = 0; row < Rows; ++row) {
+        for (int column = 0; column < 2; ++column)
+            m_model->setData(m_model->index(row, column), QString());
+    }
+    ui->treeView_Infos->setModel(m_model);
+    retranslateLabels();
+}
+
+DeviceInfos::~DeviceInfos() = default;
+
+void DeviceInfos::retranslateLabels()
+{
+    const QString labels[Rows] = {tr("Manufacturer:"), tr("Device Name:"), tr("Serial Number:"),
+                                  tr("Firmware Revision:"), tr("Driver Revision:")};
+    for (int row = 0; row < Rows; ++row)
+        m_model->setData(m_model->index(row, 0), labels[row]);
+    ui->treeView_Infos->resizeColumnToContents(0);
+    ui->treeView_Infos->resizeColumnToContents(1);
+}
+
+void DeviceInfos::setDevice(DEVICE_SETTINGS device)
+{
+    const QString values[Rows] = {device.manufacturer, device.deviceName, device.serialNumber,
+                                  device.firmwareRevision, device.driverRevision};
+    for (int row = 0; row < Rows; ++row)
+        m_model->setData(m_model->index(row, 1), values[row], Qt::EditRole);
+}
+
+void DeviceInfos::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        setWindowTitle(tr("Device Infos"));
+        retranslateLabels();
+    } else {
+        QDialog::changeEvent(event);
+    }
+}

@@ -1,0 +1,138 @@
+#include "device/ProbeCalls.h"
+
+#include <QByteArray>
+
+namespace ProbeCalls {
+namespace {
+constexpr int kTextSize = 256;
+
+bool isFirst(int deviceType)
+{
+    return deviceType == DEVICE_TYPE_HQX01;
+}
+bool isServed(int deviceType)
+{
+    return deviceType == DEVICE_TYPE_HQX01 || deviceType == DEVICE_TYPE_HQX01B;
+}
+
+QString text(const ViChar *buffer)
+{
+    return QString::fromLatin1(buffer);
+}
+
+// Temperature selector of a channel: 1, 2, 3 for channels 1, 3, 4 (first revision),
+// 10 more for revision B; 0 for humidity and unknown channels.
+ViInt32 temperatureSelector(int deviceType, SENSOR_CHANNEL channel)
+{
+    ViInt32 selector = 0;
+    switch (channel) {
+    case CHANNEL_TEMPERATURE:
+        selector = 1;
+        break;
+    case CHANNEL_EXT_TEMPERATURE_1:
+        selector = 2;
+        break;
+    case CHANNEL_EXT_TEMPERATURE_2:
+        selector = 3;
+        break;
+    default:
+        return 0;
+    }
+    return isFirst(deviceType) ? selector : selector + 10;
+}
+
+// Thermistor selector: 3, 4 for channels 3, 4 (first revision), 12, 13 for revision B.
+ViInt32 thermistorSelector(int deviceType, SENSOR_CHANNEL channel)
+{
+    if (channel != CHANNEL_EXT_TEMPERATURE_1 && channel != CHANNEL_EXT_TEMPERATURE_2)
+        return 0;
+    const ViInt32 offset = channel == CHANNEL_EXT_TEMPERATURE_1 ? 0 : 1;
+    return (isFirst(deviceType) ? 3 : 12) + offset;
+}
+} // namespace
+
+ViStatus init(int deviceType, const QString &resourceName, ViSession *session)
+{
+    if (!isServed(deviceType))
+        return KVHQX_ERROR_PARAMETER;
+    const QByteArray resource = resourceName.toLatin1();
+    return isFirst(deviceType) ? KVHQX_init(resource.constData(), VI_TRUE, VI_TRUE, session)
+                               : KVHQXB_init(resource.constData(), VI_FALSE, VI_FALSE, session);
+}
+
+ViStatus close(int deviceType, ViSession session)
+{
+    if (!isServed(deviceType))
+        return KVHQX_ERROR_PARAMETER;
+    return isFirst(deviceType) ? KVHQX_close(session) : KVHQXB_close(session);
+}
+
+ViStatus identify(int deviceType, ViSession session, Identification *identification)
+{
+    if (!isServed(deviceType) || !identification)
+        return KVHQX_ERROR_PARAMETER;
+    ViChar manufacturer[kTextSize] = {};
+    ViChar name[kTextSize] = {};
+    ViChar serial[kTextSize] = {};
+    ViChar firmware[kTextSize] = {};
+    const ViStatus status = isFirst(deviceType)
+                                ? KVHQX_identificationQuery(session, manufacturer, name, serial, firmware)
+                                : KVHQXB_identificationQuery(session, manufacturer, name, serial, firmware);
+    identification->manufacturer = text(manufacturer);
+    identification->deviceName = text(name);
+    identification->serialNumber = text(serial);
+    identification->firmwareRevision = text(firmware);
+    return status;
+}
+
+ViStatus revisions(int deviceType, ViSession session, QString *driverRevision, QString *firmwareRevision)
+{
+    if (!isServed(deviceType))
+        return KVHQX_ERROR_PARAMETER;
+    ViChar driver[kTextSize] = {};
+    ViChar firmware[kTextSize] = {};
+    const ViStatus status = isFirst(deviceType) ? KVHQX_revisionQuery(session, driver, firmware)
+                                                : KVHQXB_revisionQuery(session, driver, firmware);
+    if (driverRevision)
+        *driverRevision = text(driver);
+    if (firmwareRevision)
+        *firmwareRevision = text(firmware);
+    return status;
+}
+
+QString errorText(int deviceType, ViSession session, ViStatus status)
+{
+    if (!isServed(deviceType))
+        return QString();
+    ViChar message[kTextSize] = {};
+    if (isFirst(deviceType))
+        KVHQX_errorMessage(session, status, message);
+    else
+        KVHQXB_errorMessage(session, status, message);
+    return text(message);
+}
+
+ViStatus readChannel(int deviceType, ViSession session, SENSOR_CHANNEL channel, ViInt32 attribute, double *value)
+{
+    if (!isServed(deviceType) || !isValidChannel(channel))
+        return KVHQX_ERROR_PARAMETER;
+    if (channel == CHANNEL_HUMIDITY) {
+        return isFirst(deviceType) ? KVHQX_getHumidityData(session, attribute, value)
+                                   : KVHQXB_getHumidityData(session, attribute, value);
+    }
+    const ViInt32 selector = temperatureSelector(deviceType, channel);
+    return isFirst(deviceType) ? KVHQX_getTemperatureData(session, selector, attribute, value)
+                               : KVHQXB_getTemperatureData(session, selector, attribute, value);
+}
+
+ViStatus thermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL channel, ViInt32 attribute,
+                          double *r0, double *t0, double *beta)
+{
+    const ViInt32 selector = thermistorSelector(deviceType, channel);
+    if (!isServed(deviceType) || selector == 0)
+        return KVHQX_ERROR_PARAMETER;
+    return isFirst(deviceType) ? KVHQX_getThermistorExpParams(session, selector, attribute, r0, t0, beta)
+                               : KVHQXB_getThermistorExpParams(session, selector, attribute, r0, t0, beta);
+}
+
+} // namespace ProbeCalls

@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
+
+// As a string, which failure messages show as escaped text.
+std::string text(const QByteArray &bytes)
+{
+    return bytes.toStdString();
+}
 
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QDateTime kNow(QDate(2018, 3, 7), QTime(14, 5, 9));
@@ -29,8 +37,8 @@ LoggingSample sample(int t, double temperature, double humidity, double e1, doub
 
 TEST(LogfileHeader, TextLayoutWithDefaultsAndNoExternalChannelShown)
 {
-    EXPECT_EQ(LoggingFormat::header(LoggingLayout::Text, defaultHeaderInfo()),
-              QByteArray("Korvane Environment Measurement\r\n"
+    EXPECT_EQ(text(LoggingFormat::header(LoggingLayout::Text, defaultHeaderInfo())),
+              text("Korvane Environment Measurement\r\n"
                          "Device:HQX01B\r\n"
                          "S/N:SIM0001\r\n"
                          "Measurement Interval:10\r\n"
@@ -49,8 +57,8 @@ TEST(LogfileHeader, SemicolonLayoutWithBothExternalBlocksInFahrenheit)
     info.temperatureUnit = 1;
     info.external[0] = {true, QStringLiteral("Garden"), -55.0, 150.0, 10000.0, 25.0, 3988.0};
     info.external[1] = {true, QStringLiteral("Cellar"), -273.15, 999.0, 4700.5, 0.5, 1e6};
-    EXPECT_EQ(LoggingFormat::header(LoggingLayout::Semicolon, info),
-              QByteArray("Korvane Environment Measurement\r\n"
+    EXPECT_EQ(text(LoggingFormat::header(LoggingLayout::Semicolon, info)),
+              text("Korvane Environment Measurement\r\n"
                          "Device:HQX01B\r\n"
                          "S/N:SIM0001\r\n"
                          "Measurement Interval:1\r\n"
@@ -111,7 +119,7 @@ class LogfileRecord : public ::testing::TestWithParam<RecordCase>
 TEST_P(LogfileRecord, BytesAsStored)
 {
     const RecordCase &c = GetParam();
-    EXPECT_EQ(LoggingFormat::record(c.layout, c.sample, kNow, kEnglish), c.expected) << c.name;
+    EXPECT_EQ(text(LoggingFormat::record(c.layout, c.sample, kNow, kEnglish)), text(c.expected)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,14 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LogfileRecordDate, DayAndTimeArePaddedAndTheMonthComesFromTheLocale)
 {
     const QDateTime early(QDate(2019, 12, 1), QTime(0, 0, 0));
-    EXPECT_EQ(LoggingFormat::record(LoggingLayout::Text, sample(1, 1.0, 2.0, 0, 0, false, false), early, kEnglish),
-              QByteArray("1\tDec 01 2019\t00:00:00\t1.00\t2.00\t--\t--\r\n"));
+    EXPECT_EQ(
+        text(LoggingFormat::record(LoggingLayout::Text, sample(1, 1.0, 2.0, 0, 0, false, false), early, kEnglish)),
+        "1\tDec 01 2019\t00:00:00\t1.00\t2.00\t--\t--\r\n");
     const QLocale german(QLocale::German, QLocale::Germany);
     // Bound to a name first: Qt 5 converts an unnamed raw-data string in place.
     const QString monthName = german.monthName(12, QLocale::ShortFormat);
     const QByteArray month = monthName.toLatin1();
-    EXPECT_EQ(LoggingFormat::record(LoggingLayout::Wxnow, sample(1, 1.0, 2.0, 0, 0, false, false), early, german),
-              month + " 01 2019 00:00\r\n000/000g000t001r000p000P000h02b00000\r\n");
+    EXPECT_EQ(text(LoggingFormat::record(LoggingLayout::Wxnow, sample(1, 1.0, 2.0, 0, 0, false, false), early, german)),
+              text(month + " 01 2019 00:00\r\n000/000g000t001r000p000P000h02b00000\r\n"));
 }
 
 TEST(LogfileNumbers, GeneralAndFixedFormats)
@@ -183,9 +192,9 @@ TEST(LogfileNumbers, DecimalPointIgnoresTheLocale)
 
 TEST(LogfileBytes, Latin1WithCarriageReturnLineFeed)
 {
-    EXPECT_EQ(LoggingFormat::toFileBytes(QString::fromUtf8("a\xC2\xB0\nb\n")), QByteArray("a\xB0\r\nb\r\n"));
+    EXPECT_EQ(text(LoggingFormat::toFileBytes(QString::fromUtf8("a\xC2\xB0\nb\n"))), "a\xB0\r\nb\r\n");
     // Characters beyond Latin-1 cannot be stored.
-    EXPECT_EQ(LoggingFormat::toFileBytes(QString::fromUtf8("\xE2\x82\xAC")), QByteArray("?"));
+    EXPECT_EQ(text(LoggingFormat::toFileBytes(QString::fromUtf8("\xE2\x82\xAC"))), "?");
     EXPECT_EQ(LoggingFormat::unitText(0).toLatin1(), QByteArray("\xB0"
                                                                 "C"));
     EXPECT_EQ(LoggingFormat::unitText(1).toLatin1(), QByteArray("\xB0"

@@ -159,7 +159,7 @@ TEST_F(LogfileWindow, OpeningEmptiesAnExistingFile)
     ASSERT_TRUE(access.openLoggingFile());
     access.writeLoggingHeader(); // wxnow: no header
     access.closeLoggingFile();
-    EXPECT_EQ(readAll(path("log.txt")), QByteArray());
+    EXPECT_TRUE(readAll(path("log.txt")).isEmpty());
 }
 
 TEST_F(LogfileWindow, TextFileHoldsHeaderAndRecordsFromTheWindowsSettings)
@@ -181,8 +181,8 @@ TEST_F(LogfileWindow, TextFileHoldsHeaderAndRecordsFromTheWindowsSettings)
     access.closeLoggingFile();
 
     const QByteArray month = monthOfMarch();
-    EXPECT_EQ(readAll(path("log.txt")),
-              QByteArray("Korvane Environment Measurement\r\n"
+    EXPECT_EQ(text(readAll(path("log.txt"))),
+              text(QByteArray("Korvane Environment Measurement\r\n"
                          "Device:HQX01B\r\n"
                          "S/N:SIM0001\r\n"
                          "Measurement Interval:10\r\n"
@@ -200,7 +200,7 @@ TEST_F(LogfileWindow, TextFileHoldsHeaderAndRecordsFromTheWindowsSettings)
                          "C]\tTH2[\xB0"
                          "C]\r\n") +
                   "0\t" + month + " 07 2018\t14:05:09\t23.41\t45.20\t21.30\t--\r\n" + "10\t" + month +
-                  " 07 2018\t14:05:19\t-5.30\t100.00\t21.35\t--\r\n");
+                  " 07 2018\t14:05:19\t-5.30\t100.00\t21.35\t--\r\n"));
 }
 
 TEST_F(LogfileWindow, SemicolonAndWxnowRecordsAccumulate)
@@ -225,8 +225,9 @@ TEST_F(LogfileWindow, SemicolonAndWxnowRecordsAccumulate)
     access.writeLoggingRecord(60, -5.2, 100.0, -273.15, -273.15);
     access.closeLoggingFile();
     const QByteArray month = monthOfMarch();
-    EXPECT_EQ(readAll(path("wxnow.txt")), month + " 07 2018 14:05\r\n000/000g000t023r000p000P000h45b00000\r\n" +
-                                              month + " 07 2018 14:06\r\n000/000g000t-05r000p000P000h100b00000\r\n");
+    EXPECT_EQ(text(readAll(path("wxnow.txt"))),
+              text(month + " 07 2018 14:05\r\n000/000g000t023r000p000P000h45b00000\r\n" + month +
+                   " 07 2018 14:06\r\n000/000g000t-05r000p000P000h100b00000\r\n"));
 }
 
 // A record once written is in the file even when the process is killed right after.
@@ -274,7 +275,7 @@ TEST_F(LogfileWindow, RecordsSurviveAKilledProcess)
 
     const QByteArray expected = readAll(path("expected.txt"));
     EXPECT_EQ(expected.count("\r\n"), 6 + kRecords);
-    EXPECT_EQ(readAll(path("killed.txt")), expected);
+    EXPECT_EQ(text(readAll(path("killed.txt"))), text(expected));
 }
 
 // Logging from the start button to its stop, with the probe the window connects to.
@@ -358,13 +359,13 @@ TEST(LoggingFile, AppendsOnlyWhileOpenAndReopeningTruncates)
     ASSERT_TRUE(file.open(path));
     EXPECT_EQ(file.path(), path);
     EXPECT_TRUE(file.append("first\r\n"));
-    EXPECT_EQ(readAll(path), QByteArray("first\r\n")); // on disk before close
+    EXPECT_EQ(text(readAll(path)), "first\r\n"); // on disk before close
     ASSERT_TRUE(file.open(path));
     EXPECT_TRUE(file.append("second\r\n"));
     file.close();
     EXPECT_FALSE(file.isOpen());
     EXPECT_FALSE(file.append("lost"));
-    EXPECT_EQ(readAll(path), QByteArray("second\r\n"));
+    EXPECT_EQ(text(readAll(path)), "second\r\n");
     EXPECT_FALSE(file.open(dir.filePath(QStringLiteral("no/such/dir.txt"))));
     EXPECT_FALSE(file.isOpen());
 }

@@ -44,46 +44,6 @@ void VelmoraGUI::registerDeviceNotification()
 }
 
 // --- acquisition loop, logging control, live values and statistics, gauges ---
-void VelmoraGUI::readDataFromDevice()
-{
-    pendingFeature("readDataFromDevice");
-}
-void VelmoraGUI::measIntervalChanged(int)
-{
-    pendingFeature("measIntervalChanged");
-}
-void VelmoraGUI::averagingActivated(bool)
-{
-    pendingFeature("averagingActivated");
-}
-void VelmoraGUI::loggingControlModeChanged(int)
-{
-    pendingFeature("loggingControlModeChanged");
-}
-void VelmoraGUI::numberOfSamplesChanged(int)
-{
-    pendingFeature("numberOfSamplesChanged");
-}
-void VelmoraGUI::durationOfLoggingChanged(double)
-{
-    pendingFeature("durationOfLoggingChanged");
-}
-void VelmoraGUI::durationUnitChanged(int)
-{
-    pendingFeature("durationUnitChanged");
-}
-void VelmoraGUI::startStopToggled(bool)
-{
-    pendingFeature("startStopToggled");
-}
-void VelmoraGUI::initializeVariables()
-{
-    pendingFeature("initializeVariables");
-}
-void VelmoraGUI::enableDisableSettings(int)
-{
-    pendingFeature("enableDisableSettings");
-}
 void VelmoraGUI::clearAllMeasurementsTrue()
 {
     pendingFeature("clearAllMeasurementsTrue");
@@ -98,6 +58,44 @@ void VelmoraGUI::clearAktualMeasurements()
 }
 
 // --- graphs, time axis, zoom, value table ---
+int VelmoraGUI::setTimeFormat()
+{
+    pendingFeature("setTimeFormat");
+    return m_timeFormatCode;
+}
+void VelmoraGUI::setGraphDataAndReplot()
+{
+    pendingFeature("setGraphDataAndReplot");
+}
+void VelmoraGUI::replotAxisX()
+{
+    pendingFeature("replotAxisX");
+}
+void VelmoraGUI::setTimeAxesBase(const QDate &, const QTime &)
+{
+    pendingFeature("setTimeAxesBase");
+}
+void VelmoraGUI::setValueTableTimeBase(const QDate &, const QTime &, int)
+{
+    pendingFeature("setValueTableTimeBase");
+}
+void VelmoraGUI::resetValueTable()
+{
+    pendingFeature("resetValueTable");
+}
+bool VelmoraGUI::isZoomAutoScale(int) const
+{
+    pendingFeature("isZoomAutoScale");
+    return false;
+}
+void VelmoraGUI::resetZoomBases()
+{
+    pendingFeature("resetZoomBases");
+}
+void VelmoraGUI::setPlotAxisTitles(const QString &, const QString &)
+{
+    pendingFeature("setPlotAxisTitles");
+}
 void VelmoraGUI::showZoomPanel()
 {
     pendingFeature("showZoomPanel");
@@ -110,10 +108,6 @@ void VelmoraGUI::showGrid()
 {
     pendingFeature("showGrid");
 }
-void VelmoraGUI::timeScaleChanged(int)
-{
-    pendingFeature("timeScaleChanged");
-}
 void VelmoraGUI::initializeGraphs()
 {
     pendingFeature("initializeGraphs");
@@ -124,6 +118,10 @@ void VelmoraGUI::resetCurvePens()
 }
 
 // --- channel settings, units, thermistor parameters ---
+void VelmoraGUI::setSensEnabled(bool)
+{
+    pendingFeature("setSensEnabled");
+}
 void VelmoraGUI::settingsToDefault()
 {
     pendingFeature("settingsToDefault");

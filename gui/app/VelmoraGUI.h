@@ -4,6 +4,7 @@
 #include "files/GuiSettings.h"
 #include "files/LoggingFile.h"
 #include "files/LoggingFormat.h"
+#include "measurement/MeasurementSettings.h"
 #include "measurement/SensorChannel.h"
 #include "ui_VelmoraGUI.h"
 
@@ -148,6 +149,20 @@ public slots:
     // [device slots]
     void deviceDisconnectRequest(bool connection_lost);
     // [acquisition slots]
+    void checkDurationInput();
+    double getDurationTimeInS();
+    void calculateMeasurementSettings();
+    // Planned duration and number of samples of a logging control mode, into the results box.
+    void updateLoggingTexts(int mode);
+    // Live values and statistics, called after every reading tick.
+    void displayDataMeas();
+    void displayDataLog();
+    // Time axis format and graph refresh.
+    int setTimeFormat();
+    void setGraphDataAndReplot();
+    void replotAxisX();
+    // Locks (false) or releases (true) the channel settings while logging.
+    void setSensEnabled(bool on);
     // [display slots]
     // gauges and logging file
     void setLcdNumbersSmall(SENSOR_CHANNEL channel);
@@ -254,6 +269,66 @@ private:
     // the information dialog.
     void showConnectedDevice();
     // [acquisition members]
+    // Tick counters (m_ticksSinceSample above): ticks since the last reset, which is the
+    // x of a logged sample, and the tick count at the last sample.
+    int m_tickCount = 0;
+    int m_lastSampleTick = 0;
+    // Sample count that ends logging in the "time" and "samples" modes.
+    int m_targetSampleCount = 100;
+    // Index of the logging control (manual, time, samples).
+    int m_loggingMode = LoggingManual;
+    // Status of the latest driver readout.
+    ViStatus m_lastReadoutStatus = VI_SUCCESS;
+    // Logged data. Per channel (index 1 … 4) the samples as (whole seconds since logging
+    // started, value in the display unit with offset; -273.15 for a channel not measured);
+    // all four series have the same length. One remark per sample: the tick's messages.
+    QVector<QPointF> m_loggedSeries[CHANNEL_TABLE_SIZE];
+    QStringList m_loggedRemarks;
+    // Start of the measurement; the start label shows the date once a day has passed.
+    QDate m_measStartDate;
+    QTime m_measStartTime;
+    bool m_startLabelShowsDate = false;
+    // Settings in force when logging started.
+    MeasurementSettings m_measurementSettings;
+    // Requests to the statistics (reset at the next computation, recompute without new
+    // samples), the samples-changed flag that holds the progress bar, data loaded from a
+    // file shown, samples counted at the last statistics computation, unsaved data.
+    bool m_statisticsResetRequest = false;
+    bool m_forceStatistics = false;
+    bool m_samplesChanged = false;
+    bool m_fileDataShown = false;
+    int m_statisticsProcessedCount = 0;
+    bool m_unsavedData = false;
+    // Display refresh requests consumed by the tick: one for all channels, one per channel.
+    bool m_displayRefreshPending = false;
+    bool m_firstValuePending[CHANNEL_TABLE_SIZE] = {};
+    // Time axis format: the format text and the codes of the last two choices.
+    QString m_timeFormat = QStringLiteral("ssssss");
+    int m_timeFormatCode = 1;
+    int m_prevTimeFormatCode = 0;
+    // Auto-scale requests of the graph axes, taken from the zoom dialog at logging start.
+    bool m_tempAutoScaleRequested = false;
+    bool m_humAutoScaleRequested = false;
+    bool m_tempNarrowPending = false;
+    bool m_humNarrowPending = false;
+
+    // Acquisition steps.
+    void refreshLiveDisplayValues();
+    void takeSample(int interval, const double readings[]);
+    bool beginLogging();
+    void endLogging();
+    void recordMeasurementSettings();
+    void markStartDateAfterMidnight();
+    void enableLoggingBoxWhileIdle();
+    void showLoggingControlWidgets();
+    void updateLoggingSettings();
+    // Graph, time axis, zoom and value table operations the logging control uses.
+    void setTimeAxesBase(const QDate &date, const QTime &time);
+    void setValueTableTimeBase(const QDate &date, const QTime &time, int timeMode);
+    void resetValueTable();
+    bool isZoomAutoScale(int axis) const;
+    void resetZoomBases();
+    void setPlotAxisTitles(const QString &temperatureTitle, const QString &humidityTitle);
     // [display members]
     // gauges and logging file
     // The bar gauge of a channel; null for any other number.

@@ -53,6 +53,24 @@ public:
     void initializeDevice() { w.initializeDevice(); }
     bool disconnectDevice(ViSession handle) { return w.disconnectDevice(handle); }
     // [acquisition access]
+    QVector<QPointF> &loggedSeries(SENSOR_CHANNEL ch) { return w.m_loggedSeries[ch]; }
+    QStringList &loggedRemarks() { return w.m_loggedRemarks; }
+    int &tickCount() { return w.m_tickCount; }
+    int &ticksSinceSample() { return w.m_ticksSinceSample; }
+    int &lastSampleTick() { return w.m_lastSampleTick; }
+    int &targetSampleCount() { return w.m_targetSampleCount; }
+    int &loggingMode() { return w.m_loggingMode; }
+    QDate &measStartDate() { return w.m_measStartDate; }
+    QTime &measStartTime() { return w.m_measStartTime; }
+    bool &startLabelShowsDate() { return w.m_startLabelShowsDate; }
+    MeasurementSettings &measurementSettings() { return w.m_measurementSettings; }
+    bool &unsavedData() { return w.m_unsavedData; }
+    bool &statisticsResetRequest() { return w.m_statisticsResetRequest; }
+    bool &samplesChanged() { return w.m_samplesChanged; }
+    bool &displayRefreshPending() { return w.m_displayRefreshPending; }
+    bool &firstValuePending(SENSOR_CHANNEL ch) { return w.m_firstValuePending[ch]; }
+    void enableDisableSettings(int dataReadIn) { w.enableDisableSettings(dataReadIn); }
+    void initializeVariables() { w.initializeVariables(); }
     // [display access]
     // gauges and logging file
     QwtThermo *gauge(SENSOR_CHANNEL ch) { return w.gauge(ch); }

@@ -20,7 +20,9 @@ protected:
         window = std::make_unique<VelmoraGUI>();
         access = std::make_unique<VelmoraGUITestAccess>(*window);
         DEVICE_SETTINGS &device = access->currentDevice();
-        // Whatever the connection logic did, read through a session of our own.
+        // Whatever the connection logic did (it may already have read the channels), read
+        // through a session of our own with the probe's read counts starting again.
+        probes->bus().reset();
         ViSession session = 0;
         const QByteArray resource = probe.resourceName().toLatin1();
         ASSERT_EQ(KVHQXB_init(resource.constData(), VI_FALSE, VI_FALSE, &session), VI_SUCCESS);

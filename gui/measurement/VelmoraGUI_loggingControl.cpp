@@ -1,0 +1,383 @@
+// The logging box: interval, averaging, logging control, number of samples, duration and
+// its unit, time axis scale; the planned-logging texts; enabling the window's controls
+// by connection and logging state; the window's start values.
+#include "app/Clock.h"
+#include "app/VelmoraGUI.h"
+#include "channels/SetupPanel.h"
+#include "measurement/SamplingRules.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace {
+// Shows the wait cursor for the lifetime of the scope.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+QString temperatureAxisTitle(int unit)
+{
+    const QString name = VelmoraGUI::tr("Temperature");
+    switch (unit) {
+    case Celsius:
+        return QStringLiteral("%1 [\u00B0C]").arg(name);
+    case Fahrenheit:
+        return QStringLiteral("%1 [\u00B0F]").arg(name);
+    case Kelvin:
+        return QStringLiteral("%1 [K]").arg(name);
+    default:
+        return name;
+    }
+}
+
+// Disabled widgets keep the text colour they have in an inactive window, so that
+// values stay readable while they cannot be edited.
+void keepTextReadableWhenDisabled(QWidget *widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Inactive, QPalette::Text));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                     palette.color(QPalette::Inactive, QPalette::WindowText));
+    widget->setPalette(palette);
+}
+
+void setAllEnabled(std::initializer_list<QWidget *> widgets, bool enabled)
+{
+    for (QWidget *w : widgets)
+        w->setEnabled(enabled);
+}
+} // namespace
+
+// --- logging box slots ---
+
+void VelmoraGUI::measIntervalChanged(int interval)
+{
+    WaitCursor wait;
+    const int bounded = SamplingRules::boundedInterval(interval);
+    if (bounded != interval)
+        ui.measIntervalBox->setValue(bounded);
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_channels[ch].averageSum = 0.0;
+    m_ticksSinceSample = 0;
+    updateLoggingSettings();
+}
+
+void VelmoraGUI::numberOfSamplesChanged(int samples)
+{
+    WaitCursor wait;
+    m_samplesChanged = true;
+    const int bounded = SamplingRules::boundedNumberOfSamples(samples);
+    if (bounded != samples)
+        ui.numberOfSamplesValue->setValue(bounded);
+    updateLoggingSettings();
+}
+
+void VelmoraGUI::durationOfLoggingChanged(double duration)
+{
+    WaitCursor wait;
+    const double bounded = SamplingRules::boundedDuration(duration);
+    if (bounded != duration)
+        ui.durationOfLoggingValue->setValue(bounded);
+    updateLoggingSettings();
+}
+
+void VelmoraGUI::durationUnitChanged(int)
+{
+    WaitCursor wait;
+    checkDurationInput();
+    updateLoggingSettings();
+}
+
+void VelmoraGUI::loggingControlModeChanged(int mode)
+{
+    WaitCursor wait;
+    m_loggingMode = mode;
+    enableDisableSettings(0);
+    calculateMeasurementSettings();
+    updateLoggingTexts(ui.loggingControlChoice->currentIndex());
+    resetCurvePens();
+}
+
+void VelmoraGUI::averagingActivated(bool)
+{
+    m_ticksSinceSample = 0;
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_channels[ch].averageSum = 0.0;
+}
+
+void VelmoraGUI::timeScaleChanged(int)
+{
+    WaitCursor wait;
+    m_timeFormatCode = setTimeFormat();
+    m_prevTimeFormatCode = m_timeFormatCode;
+    setGraphDataAndReplot();
+    calculateMeasurementSettings();
+    resetValueTable();
+    if (!m_fileDataShown) {
+        m_forceStatistics = true;
+        displayDataLog();
+        m_forceStatistics = false;
+    }
+}
+
+void VelmoraGUI::updateLoggingSettings()
+{
+    updateLoggingTexts(ui.loggingControlChoice->currentIndex());
+    calculateMeasurementSettings();
+    resetCurvePens();
+}
+
+// --- durations and planned logging ---
+
+void VelmoraGUI::checkDurationInput()
+{
+    if (ui.loggingControlChoice->currentIndex() != LoggingByTime)
+        return;
+    const std::optional<SamplingRules::DurationInput> rule =
+        SamplingRules::durationInputRule(ui.durationUnitChoice->currentIndex(), ui.measIntervalBox->value());
+    if (!rule)
+        return;
+    ui.durationOfLoggingValue->setDecimals(rule->decimals);
+    ui.durationOfLoggingValue->setMinimum(rule->minimum);
+}
+
+double VelmoraGUI::getDurationTimeInS()
+{
+    checkDurationInput();
+    return SamplingRules::durationInSeconds(ui.durationOfLoggingValue->value(), ui.durationUnitChoice->currentIndex());
+}
+
+void VelmoraGUI::updateLoggingTexts(int mode)
+{
+    const double durationS = mode == LoggingByTime ? getDurationTimeInS() : 0.0;
+    const SamplingRules::LoggingPlanTexts texts = SamplingRules::loggingPlanTexts(
+        mode, durationS, ui.measIntervalBox->value(), ui.numberOfSamplesValue->value());
+    ui.timeDurationValue->setText(texts.duration);
+    ui.samplesDurationValue->setText(texts.samples);
+}
+
+void VelmoraGUI::calculateMeasurementSettings()
+{
+    if (!m_fileDataShown && m_loggedSeries[CHANNEL_TEMPERATURE].isEmpty()) {
+        const QDateTime now = Clock::instance().currentDateTime();
+        m_measStartDate = now.date();
+        m_measStartTime = now.time();
+        setTimeAxesBase(m_measStartDate, m_measStartTime);
+    }
+    setValueTableTimeBase(m_measStartDate, m_measStartTime, ui.timeScaleChoice->currentIndex());
+
+    const int loggingControl = ui.loggingControlChoice->currentIndex();
+    const double durationS = loggingControl == LoggingByTime ? getDurationTimeInS() : 0.0;
+    const std::optional<int> target = SamplingRules::targetSampleCount(
+        loggingControl, durationS, ui.measIntervalBox->value(), ui.numberOfSamplesValue->value());
+    if (target) {
+        m_targetSampleCount = *target;
+        m_timeFormatCode = setTimeFormat();
+    }
+    replotAxisX();
+}
+
+// --- enabling the window's controls ---
+
+void VelmoraGUI::showLoggingControlWidgets()
+{
+    const int control = ui.loggingControlChoice->currentIndex();
+    const bool samples = control == LoggingBySamples;
+    const bool time = control == LoggingByTime;
+    ui.numberOfSamplesLabel->setVisible(samples);
+    ui.numberOfSamplesValue->setVisible(samples);
+    ui.durationOfLoggingLabel->setVisible(time);
+    ui.durationOfLoggingValue->setVisible(time);
+    ui.durationUnitChoice->setVisible(time);
+}
+
+void VelmoraGUI::enableDisableSettings(int dataReadIn)
+{
+    ui.timeStartLabel->setEnabled(true);
+    showLoggingControlWidgets();
+
+    const bool hasPoints = !m_loggedSeries[CHANNEL_TEMPERATURE].isEmpty();
+
+    if (m_currentDevice.handle != HANDLE_NONE) {
+        setAllEnabled({ui.settingsBox, ui.measurementPropertiesBox, ui.StartStopButton}, true);
+        ui.actionSettings_to_Default->setEnabled(true);
+        ui.actionDisconnect_Device->setEnabled(true);
+        ui.actionPrepare_Firmware_Update->setEnabled(true);
+        ui.actionDevice_Infos->setEnabled(true);
+        ui.actionConnect_Device->setEnabled(false);
+        ui.measIntervalBox->setReadOnly(false);
+
+        if (ui.StartStopButton->isChecked()) {
+            for (QAction *action : {ui.actionLoad_Data, ui.actionSave_Data, ui.actionImport_Configurations,
+                                    ui.actionExport_Configurations, ui.actionClear_Measuremnt_Data})
+                action->setEnabled(false);
+            ui.actionSettings_to_Default->setEnabled(true);
+            if (m_setupPanel) {
+                m_setupPanel->setDefaultButtonEnabled(false);
+                m_setupPanel->setUnitSelectionEnabled(false);
+            }
+            setAllEnabled({ui.enableAveragingCheckBox, ui.loggingControlChoice, ui.measIntervalBox,
+                           ui.numberOfSamplesValue, ui.durationOfLoggingValue, ui.durationUnitChoice},
+                          false);
+        } else {
+            enableLoggingBoxWhileIdle();
+        }
+        return;
+    }
+
+    ui.actionClear_Measuremnt_Data->setEnabled(true);
+    if (dataReadIn != 0) {
+        ui.actionSettings_to_Default->setEnabled(true);
+        setAllEnabled({ui.settingsBox, ui.measurementPropertiesBox}, true);
+        return;
+    }
+
+    ui.actionLoad_Data->setEnabled(true);
+    ui.actionSave_Data->setEnabled(hasPoints);
+    ui.actionImport_Configurations->setEnabled(hasPoints);
+    ui.actionExport_Configurations->setEnabled(hasPoints);
+    ui.actionConnect_Device->setEnabled(true);
+    ui.actionDisconnect_Device->setEnabled(false);
+    ui.actionPrepare_Firmware_Update->setEnabled(false);
+    ui.actionDevice_Infos->setEnabled(false);
+    setAllEnabled({ui.settingsBox, ui.measurementPropertiesBox, ui.StartStopButton}, false);
+    ui.actionSettings_to_Default->setEnabled(false);
+    setAllEnabled({ui.timeScaleLabel, ui.timeScaleChoice}, hasPoints);
+    if (!hasPoints)
+        setAllEnabled({ui.measIntervalBox, ui.loggingControlChoice}, false);
+}
+
+void VelmoraGUI::enableLoggingBoxWhileIdle()
+{
+    ui.actionLoad_Data->setEnabled(true);
+    if (!m_loggedSeries[CHANNEL_TEMPERATURE].isEmpty())
+        ui.actionSave_Data->setEnabled(true);
+    for (QAction *action : {ui.actionImport_Configurations, ui.actionExport_Configurations,
+                            ui.actionClear_Measuremnt_Data, ui.actionSettings_to_Default})
+        action->setEnabled(true);
+    if (m_setupPanel) {
+        m_setupPanel->setDefaultButtonEnabled(true);
+        m_setupPanel->setUnitSelectionEnabled(true);
+    }
+    setSensEnabled(true);
+
+    setAllEnabled({ui.enableAveragingCheckBox, ui.loggingControlChoice, ui.measIntervalBox, ui.timeDurationLabel,
+                   ui.timeDurationValue, ui.samplesDurationLabel, ui.samplesDurationValue, ui.progressBarLabel,
+                   ui.arrayMeasurementProgressBar, ui.numberOfValuesLabel, ui.numberOfValuesValue},
+                  true);
+
+    const int control = ui.loggingControlChoice->currentIndex();
+    const bool samples = control == LoggingBySamples;
+    const bool time = control == LoggingByTime;
+    setAllEnabled({ui.numberOfSamplesLabel, ui.numberOfSamplesValue}, samples);
+    setAllEnabled({ui.durationOfLoggingLabel, ui.durationOfLoggingValue, ui.durationUnitChoice}, time);
+    setAllEnabled({ui.timeDurationLabel, ui.timeDurationValue, ui.samplesDurationLabel, ui.samplesDurationValue,
+                   ui.progressBarLabel, ui.arrayMeasurementProgressBar},
+                  samples || time);
+
+    setAllEnabled({ui.timeScaleLabel, ui.timeScaleChoice, ui.minMeasLabel, ui.averMeasLabel, ui.maxMeasLabel,
+                   ui.fluctMeasLabel},
+                  true);
+
+    typedef void (VelmoraGUI::*DisplayedSlot)(bool);
+    static const DisplayedSlot displayedSlots[CHANNEL_TABLE_SIZE] = {
+        nullptr, &VelmoraGUI::setSensDisplayedChecked_1, &VelmoraGUI::setSensDisplayedChecked_2,
+        &VelmoraGUI::setSensDisplayedChecked_3, &VelmoraGUI::setSensDisplayedChecked_4};
+    QWidget *const rows[CHANNEL_TABLE_SIZE][5] = {
+        {},
+        {ui.propMeasTempLabel, ui.minMeasTempValue, ui.averMeasTempValue, ui.maxMeasTempValue, ui.fluctMeasTempValue},
+        {ui.propMeasHumLabel, ui.minMeasHumValue, ui.averMeasHumValue, ui.maxMeasHumValue, ui.fluctMeasHumValue},
+        {ui.propMeasTempExt1Label, ui.minMeasTempExt1Value, ui.averMeasTempExt1Value, ui.maxMeasTempExt1Value,
+         ui.fluctMeasTempExt1Value},
+        {ui.propMeasTempExt2Label, ui.minMeasTempExt2Value, ui.averMeasTempExt2Value, ui.maxMeasTempExt2Value,
+         ui.fluctMeasTempExt2Value}};
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const bool displayed = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
+        for (QWidget *w : rows[ch])
+            w->setEnabled(displayed);
+        (this->*displayedSlots[ch])(displayed);
+    }
+
+    for (int tab = 0; tab < ui.DisplayArea->count(); ++tab)
+        ui.DisplayArea->setTabEnabled(tab, true);
+
+    for (QWidget *w : {static_cast<QWidget *>(ui.measIntervalBox), static_cast<QWidget *>(ui.enableAveragingCheckBox),
+                       static_cast<QWidget *>(ui.loggingControlChoice), static_cast<QWidget *>(ui.numberOfSamplesValue),
+                       static_cast<QWidget *>(ui.durationOfLoggingValue), static_cast<QWidget *>(ui.durationUnitChoice),
+                       static_cast<QWidget *>(ui.numberOfValuesValue), static_cast<QWidget *>(ui.minMeasHumValue),
+                       static_cast<QWidget *>(ui.averMeasHumValue), static_cast<QWidget *>(ui.maxMeasHumValue),
+                       static_cast<QWidget *>(ui.fluctMeasHumValue)})
+        keepTextReadableWhenDisabled(w);
+
+    setAllEnabled({ui.measIntervalLabel, ui.measIntervalBox}, true);
+    setPlotAxisTitles(temperatureAxisTitle(m_temperatureUnit), tr("rel. Humidity [%]"));
+}
+
+// --- start values ---
+
+void VelmoraGUI::initializeVariables()
+{
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        ChannelState &s = m_channels[ch];
+        defaultValidRange(channel, &s.validMin, &s.validMax);
+        m_measRangeMin[ch] = ch == CHANNEL_HUMIDITY ? 0.0 : ABSOLUTE_ZERO_CELSIUS;
+        m_measRangeMax[ch] = ch == CHANNEL_HUMIDITY ? 100.0 : 999.0;
+        s.lastValue = NO_VALUE_YET;
+        s.displayValue = NO_VALUE_YET;
+        s.availability = CHANNEL_UNKNOWN;
+    }
+
+    m_targetSampleCount = 100;
+    m_ticksSinceSample = 0;
+    m_timeFormatCode = 1;
+    m_prevTimeFormatCode = 0;
+
+    for (int i = 0; i < 2; ++i) {
+        m_thermR0[i] = 10000.0;
+        m_thermT0[i] = 25.0;
+        m_thermBeta[i] = 3988.0;
+    }
+
+    const QDateTime now = Clock::instance().currentDateTime();
+    m_measStartDate = now.date();
+    m_measStartTime = now.time();
+    setTimeAxesBase(m_measStartDate, m_measStartTime);
+    setValueTableTimeBase(m_measStartDate, m_measStartTime, 0);
+    m_timeFormat = QStringLiteral("ssssss");
+
+    struct GaugeStart {
+        double min, max, low, high;
+    };
+    const GaugeStart temperatureGauge{0.0, 50.0, 10.0, 30.0};
+    const GaugeStart humidityGauge{20.0, 80.0, 30.0, 60.0};
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        const GaugeStart &g = ch == CHANNEL_HUMIDITY ? humidityGauge : temperatureGauge;
+        m_analogRangeMin[ch] = g.min;
+        m_analogRangeMax[ch] = g.max;
+        m_analogRangeLow[ch] = g.low;
+        m_analogRangeHigh[ch] = g.high;
+        applyAnalogRange(channel);
+        if (m_setupPanel) {
+            m_setupPanel->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+            m_setupPanel->setAnalogMin(ch, g.min);
+            m_setupPanel->setAnalogMax(ch, g.max);
+            m_setupPanel->setAnalogLow(ch, g.low);
+            m_setupPanel->setAnalogHigh(ch, g.high);
+        }
+        m_gaugeAutoScalePending[ch] = true;
+        m_measurementSettings.channelInData[ch] = true;
+    }
+
+    m_temperatureUnit = -1;
+    m_disconnectedByMenu = false;
+    m_loggingMode = LoggingManual;
+    m_unsavedData = false;
+    collectMeasChanActive();
+}

@@ -33,8 +33,15 @@ void VelmoraGUI::readDataFromDevice()
             m_lastReadoutStatus = getEnvironmentMeasurement(deviceType, static_cast<SENSOR_CHANNEL>(ch),
                                                             &s.availability, s.lastValue, s.validMin, s.validMax,
                                                             &s.averageSum, &reading);
-            if (m_lastReadoutStatus == VI_SUCCESS)
+            if (m_lastReadoutStatus == VI_SUCCESS) {
                 s.lastValue = reading;
+            } else if (kvhqxIsError(m_lastReadoutStatus)) {
+                // No answer from the probe: like an invalid reading, the channel holds its
+                // last value, in the sample and in the interval's sum, rather than a 0 that
+                // was never measured.
+                reading = s.lastValue;
+                s.averageSum += s.lastValue;
+            }
             readings[ch] = reading;
             // A failing readout may end in a lost connection; the remaining channels
             // then have no session to read from.

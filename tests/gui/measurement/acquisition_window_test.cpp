@@ -547,6 +547,49 @@ TEST_F(AcquisitionWindow, FirstRevisionProbeIsInitiatedAtLoggingStart)
     EXPECT_EQ(ys(series(CHANNEL_TEMPERATURE)), (std::vector<double>{20.0, 20.0, 20.0}));
 }
 
+TEST_F(AcquisitionWindow, InitiateErrorOfFirstRevisionProbeLeavesLoggingOff)
+{
+    open(SimProbeBuilder::firstRevision("A0019").constant(1, 20.0), DEVICE_TYPE_HQX01);
+    ASSERT_TRUE(probes->unplug(QStringLiteral("A0019")));
+    startLogging();
+
+    EXPECT_FALSE(access->loggingActive());
+    EXPECT_FALSE(ui().StartStopButton->isChecked());
+    EXPECT_EQ(ui().StartStopButton->text(), QStringLiteral("Start Logging"));
+    EXPECT_EQ(access->currentDevice().handle, HANDLE_NONE);
+    EXPECT_EQ(prompt.titles(), QStringList{QStringLiteral("Temperature Sensor Probe GUI - Disconnect Warning")});
+    EXPECT_TRUE(series(CHANNEL_TEMPERATURE).isEmpty());
+}
+
+TEST_F(AcquisitionWindow, LostProbeHoldsLastValuesUntilLoggingEnds)
+{
+    open(SimProbeBuilder::revisionB("A0020").constant(1, 20.0).constant(2, 50.0).constant(3, 10.0).absent(4));
+    startLogging();
+    tick(2);
+    ASSERT_TRUE(probes->unplug(QStringLiteral("A0020")));
+
+    // Suspended for the grace period: the samples hold the last values.
+    tick(5);
+    EXPECT_EQ(access->currentDevice().handle, HANDLE_SUSPENDED);
+    EXPECT_TRUE(access->loggingActive());
+    EXPECT_EQ(xs(series(CHANNEL_TEMPERATURE)), (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7}));
+    for (const QPointF &p : series(CHANNEL_TEMPERATURE))
+        EXPECT_DOUBLE_EQ(p.y(), 20.0);
+    for (const QPointF &p : series(CHANNEL_HUMIDITY))
+        EXPECT_DOUBLE_EQ(p.y(), 50.0);
+
+    // No probe comes back: the connection is lost once, and logging ends.
+    tick(8);
+    EXPECT_EQ(access->currentDevice().handle, HANDLE_NONE);
+    EXPECT_FALSE(access->loggingActive());
+    EXPECT_FALSE(ui().StartStopButton->isChecked());
+    EXPECT_EQ(prompt.titles(), QStringList{QStringLiteral("Temperature Sensor Probe GUI - Disconnect Warning")});
+    const int logged = series(CHANNEL_TEMPERATURE).size();
+    tick(3);
+    EXPECT_EQ(series(CHANNEL_TEMPERATURE).size(), logged);
+    EXPECT_EQ(prompt.messages().size(), 1);
+}
+
 TEST_F(AcquisitionWindow, DisplayRefreshSetsDisplayValuesOfMeasuredChannels)
 {
     open(SimProbeBuilder::revisionB("A0017").constant(1, 20.0).constant(2, 40.0).constant(3, 5.0).constant(4, 6.0));

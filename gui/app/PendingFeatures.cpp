@@ -44,18 +44,6 @@ void VelmoraGUI::registerDeviceNotification()
 }
 
 // --- acquisition loop, logging control, live values and statistics, gauges ---
-void VelmoraGUI::clearAllMeasurementsTrue()
-{
-    pendingFeature("clearAllMeasurementsTrue");
-}
-void VelmoraGUI::clearAllMeasurements(bool)
-{
-    pendingFeature("clearAllMeasurements");
-}
-void VelmoraGUI::clearAktualMeasurements()
-{
-    pendingFeature("clearAktualMeasurements");
-}
 
 // --- graphs, time axis, zoom, value table ---
 int VelmoraGUI::setTimeFormat()
@@ -116,11 +104,43 @@ void VelmoraGUI::resetCurvePens()
 {
     pendingFeature("resetCurvePens");
 }
+int VelmoraGUI::getVecLength()
+{
+    pendingFeature("getVecLength");
+    // Until the graph counts its own samples: the length of the logged series.
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        if (m_measurementSettings.channelInData[ch])
+            return m_loggedSeries[ch].size();
+    }
+    return 0;
+}
+void VelmoraGUI::getCurveDataRange(GraphAxis, double &minimum, double &maximum)
+{
+    pendingFeature("getCurveDataRange");
+    minimum = 0.0;
+    maximum = 100.0;
+}
+void VelmoraGUI::applyNarrowAxisWindow(GraphAxis, double, double)
+{
+    pendingFeature("applyNarrowAxisWindow");
+}
+void VelmoraGUI::refreshValueTable()
+{
+    pendingFeature("refreshValueTable");
+}
 
 // --- channel settings, units, thermistor parameters ---
 void VelmoraGUI::setSensEnabled(bool)
 {
     pendingFeature("setSensEnabled");
+}
+void VelmoraGUI::clearMeasPropValues(SENSOR_CHANNEL)
+{
+    pendingFeature("clearMeasPropValues");
+}
+void VelmoraGUI::signalNameChanged()
+{
+    pendingFeature("signalNameChanged");
 }
 void VelmoraGUI::settingsToDefault()
 {

@@ -5,8 +5,10 @@
 #include "files/LoggingFile.h"
 #include "files/LoggingFormat.h"
 #include "measurement/MeasurementSettings.h"
+#include "measurement/ChannelStatistics.h"
 #include "measurement/SensorChannel.h"
 #include "ui_VelmoraGUI.h"
+#include "views/GraphAxis.h"
 
 #include <QLabel>
 #include <QMainWindow>
@@ -164,6 +166,10 @@ public slots:
     // Locks (false) or releases (true) the channel settings while logging.
     void setSensEnabled(bool on);
     // [display slots]
+    // Graph and channel-settings operations the results box uses.
+    int getVecLength();
+    void clearMeasPropValues(SENSOR_CHANNEL channel);
+    void signalNameChanged();
     // gauges and logging file
     void setLcdNumbersSmall(SENSOR_CHANNEL channel);
 
@@ -330,6 +336,17 @@ private:
     void resetZoomBases();
     void setPlotAxisTitles(const QString &temperatureTitle, const QString &humidityTitle);
     // [display members]
+    // Minimum, average, maximum and fluctuation of the logged samples in the results box.
+    LoggedStatistics m_statistics;
+    // Graph and value table operations the statistics use.
+    void getCurveDataRange(GraphAxis axis, double &minimum, double &maximum);
+    void applyNarrowAxisWindow(GraphAxis axis, double minimum, double maximum);
+    void refreshValueTable();
+    // Parts of displayDataLog and displayDataMeas.
+    void updateStatisticLabels(int count);
+    void applyGraphValueRanges(int count);
+    void refreshGraphsAndTable();
+    void showLiveValue(SENSOR_CHANNEL channel);
     // gauges and logging file
     // The bar gauge of a channel; null for any other number.
     QwtThermo *gauge(SENSOR_CHANNEL channel) const;

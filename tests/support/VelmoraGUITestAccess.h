@@ -72,6 +72,12 @@ public:
     void enableDisableSettings(int dataReadIn) { w.enableDisableSettings(dataReadIn); }
     void initializeVariables() { w.initializeVariables(); }
     // [display access]
+    bool &forceStatistics() { return w.m_forceStatistics; }
+    bool &fileDataShown() { return w.m_fileDataShown; }
+    int &statisticsProcessedCount() { return w.m_statisticsProcessedCount; }
+    const LoggedStatistics &statistics() const { return w.m_statistics; }
+    void clearAllMeasurements(bool full) { w.clearAllMeasurements(full); }
+    void clearAktualMeasurements() { w.clearAktualMeasurements(); }
     // gauges and logging file
     QwtThermo *gauge(SENSOR_CHANNEL ch) { return w.gauge(ch); }
     QwtLinearColorMap *gaugeColorMap(SENSOR_CHANNEL ch) { return w.m_gaugeColorMap[ch]; }

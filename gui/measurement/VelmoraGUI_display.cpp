@@ -1,0 +1,254 @@
+// Live values and the results box: the value labels and gauges after every reading,
+// the statistics of the logged samples with number of values and progress, and the
+// clearing of live values and of the logged measurement.
+#include "app/Prompt.h"
+#include "app/VelmoraGUI.h"
+#include "channels/SetupPanel.h"
+
+#include <QApplication>
+
+#include <qwt_thermo.h>
+
+namespace {
+// The statistic labels of one channel, in the order of StatisticField.
+typedef QLabel *StatisticLabels[STATISTIC_FIELD_COUNT];
+
+const char *const kNoValueText = "--.--";
+const char *const kNoStatisticText = "-.--";
+} // namespace
+
+// --- live values ---
+
+void VelmoraGUI::displayDataMeas()
+{
+    if (m_currentDevice.handle == HANDLE_NONE) {
+        clearAktualMeasurements();
+        return;
+    }
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        showLiveValue(static_cast<SENSOR_CHANNEL>(ch));
+}
+
+void VelmoraGUI::showLiveValue(SENSOR_CHANNEL channel)
+{
+    QLabel *const labels[CHANNEL_TABLE_SIZE] = {nullptr, ui.lcdNumber_1, ui.lcdNumber_2, ui.lcdNumber_3,
+                                                ui.lcdNumber_4};
+    const double v = m_channels[channel].lastValue;
+    const bool measured = m_setupPanel && m_setupPanel->isMeasuredChecked(channel);
+    const LiveValueView view = liveValueView(channel, measured, v);
+    QwtThermo *const thermo = gauge(channel);
+
+    switch (view.kind) {
+    case LiveValueView::NotMeasured:
+        setGaugeColor(channel, Qt::blue);
+        // The bar of a channel that is not measured rests at its lowest value.
+        if (thermo)
+            thermo->setValue(m_measRangeMin[channel]);
+        break;
+    case LiveValueView::NoValue:
+        if (thermo)
+            thermo->setValue(v);
+        break;
+    case LiveValueView::Value:
+        setGaugeStateColor(channel, v);
+        // A value on display ends a wait that a slot may have left behind.
+        QApplication::restoreOverrideCursor();
+        if (thermo)
+            thermo->setValue(v);
+        break;
+    }
+    labels[channel]->setText(view.text);
+}
+
+void VelmoraGUI::clearAktualMeasurements()
+{
+    for (QLabel *label : {ui.lcdNumber_1, ui.lcdNumber_2, ui.lcdNumber_3, ui.lcdNumber_4})
+        label->setText(QString::fromLatin1(kNoValueText));
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        setGaugeColor(static_cast<SENSOR_CHANNEL>(ch), Qt::blue);
+        m_channels[ch].displayValue = NO_VALUE_YET;
+        if (QwtThermo *thermo = gauge(static_cast<SENSOR_CHANNEL>(ch)))
+            thermo->setValue(NO_VALUE_YET);
+    }
+}
+
+// --- statistics of the logged samples ---
+
+void VelmoraGUI::displayDataLog()
+{
+    const bool autoTemperature = isZoomAutoScale(TemperatureAxis);
+    const bool autoHumidity = isZoomAutoScale(HumidityAxis);
+
+    if (!m_forceStatistics && !ui.StartStopButton->isChecked()) {
+        // Not logging: only keep the value axes from collapsing onto data that hardly vary.
+        if ((autoTemperature || autoHumidity) && getVecLength() > 1) {
+            for (GraphAxis axis : {TemperatureAxis, HumidityAxis}) {
+                if (!isZoomAutoScale(axis))
+                    continue;
+                double lo = 0.0, hi = 0.0;
+                getCurveDataRange(axis, lo, hi);
+                applyNarrowAxisWindow(axis, lo, hi);
+            }
+        }
+        return;
+    }
+
+    // The series of the first channel measured at logging start; all grow in step.
+    int count = 0;
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        if (m_measurementSettings.measuredAtStart[ch]) {
+            count = m_loggedSeries[ch].size();
+            break;
+        }
+    }
+
+    if (!m_forceStatistics && !(count > 0 && count > m_statisticsProcessedCount))
+        return;
+    m_statisticsProcessedCount = count;
+
+    updateStatisticLabels(count);
+    applyGraphValueRanges(count);
+    ui.numberOfValuesValue->setText(QString::asprintf("%d", count));
+    refreshGraphsAndTable();
+
+    const int loggingControl = ui.loggingControlChoice->currentIndex();
+    if (!m_samplesChanged && (loggingControl == LoggingByTime || loggingControl == LoggingBySamples))
+        ui.arrayMeasurementProgressBar->setValue(loggingProgressPercent(count, m_targetSampleCount));
+
+    if (autoTemperature || autoHumidity || isZoomAutoScale(TimeAxis))
+        resetZoomBases();
+}
+
+void VelmoraGUI::updateStatisticLabels(int count)
+{
+    const StatisticLabels labels[CHANNEL_TABLE_SIZE] = {
+        {},
+        {ui.maxMeasTempValue, ui.averMeasTempValue, ui.minMeasTempValue, ui.fluctMeasTempValue},
+        {ui.maxMeasHumValue, ui.averMeasHumValue, ui.minMeasHumValue, ui.fluctMeasHumValue},
+        {ui.maxMeasTempExt1Value, ui.averMeasTempExt1Value, ui.minMeasTempExt1Value, ui.fluctMeasTempExt1Value},
+        {ui.maxMeasTempExt2Value, ui.averMeasTempExt2Value, ui.minMeasTempExt2Value, ui.fluctMeasTempExt2Value},
+    };
+    auto measured = [this](int ch) { return m_setupPanel && m_setupPanel->isMeasuredChecked(ch); };
+
+    // A new logging or newly loaded file data start over from their first sample,
+    // once there is one.
+    if ((m_statisticsResetRequest || m_fileDataShown) && count >= 1) {
+        m_statistics.restart(m_loggedSeries);
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+            if (measured(ch))
+                labels[ch][StatisticFluctuation]->setText(QString::fromLatin1(kNoStatisticText));
+        }
+        m_statisticsResetRequest = false;
+    }
+
+    m_statistics.extend(m_loggedSeries, count);
+    if (count < 1)
+        return;
+
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        if (!measured(ch))
+            continue;
+        for (int field = 0; field < STATISTIC_FIELD_COUNT; ++field) {
+            if (const std::optional<QString> text =
+                    m_statistics.changedLabelText(ch, static_cast<StatisticField>(field)))
+                labels[ch][field]->setText(*text);
+        }
+    }
+}
+
+void VelmoraGUI::applyGraphValueRanges(int count)
+{
+    if (count <= 1)
+        return;
+    if (isZoomAutoScale(TemperatureAxis)) {
+        bool shown[CHANNEL_TABLE_SIZE] = {};
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+            shown[ch] = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
+        double lo = 0.0, hi = 0.0;
+        m_statistics.temperatureRange(shown, &lo, &hi);
+        applyNarrowAxisWindow(TemperatureAxis, lo, hi);
+    }
+    if (isZoomAutoScale(HumidityAxis)) {
+        const ChannelStatistic &humidity = m_statistics.channel(CHANNEL_HUMIDITY);
+        applyNarrowAxisWindow(HumidityAxis, humidity.minimum, humidity.maximum);
+    }
+}
+
+void VelmoraGUI::refreshGraphsAndTable()
+{
+    refreshValueTable();
+    resetCurvePens();
+    m_timeFormatCode = setTimeFormat();
+    m_prevTimeFormatCode = m_timeFormatCode;
+    setGraphDataAndReplot();
+    // The format follows the growing time axis: replot once more when it moved on.
+    m_timeFormatCode = setTimeFormat();
+    if (m_timeFormatCode != m_prevTimeFormatCode) {
+        setGraphDataAndReplot();
+        m_prevTimeFormatCode = m_timeFormatCode;
+    }
+}
+
+// --- clearing the logged measurement ---
+
+void VelmoraGUI::clearAllMeasurements(bool full)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_channels[ch].averageSum = 0.0;
+    m_samplesChanged = false;
+    m_tickCount = 0;
+    m_lastSampleTick = 0;
+    m_ticksSinceSample = 0;
+
+    if (full)
+        clearAktualMeasurements();
+
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_loggedSeries[ch].clear();
+    m_loggedRemarks.clear();
+    m_fileDataShown = false;
+    // Nothing is left that could be lost.
+    m_unsavedData = false;
+
+    signalNameChanged();
+    resetValueTable();
+    setGraphDataAndReplot();
+
+    ui.timeStartLabel->setText(tr("Start of Measurement"));
+    ui.timeStartValue->setText(QStringLiteral(" "));
+    ui.timeDurationValue->setText(tr("0 s"));
+    ui.samplesDurationValue->setText(QStringLiteral("0"));
+    ui.arrayMeasurementProgressBar->setRange(0, 100);
+    ui.arrayMeasurementProgressBar->setValue(0);
+    ui.numberOfValuesValue->setText(QStringLiteral("0"));
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        clearMeasPropValues(static_cast<SENSOR_CHANNEL>(ch));
+
+    m_fileStatusLabel.clear();
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        channelStatusField(static_cast<SENSOR_CHANNEL>(ch)).setText(QString());
+
+    ui.actionSave_Data->setEnabled(false);
+    updateLoggingTexts(ui.loggingControlChoice->currentIndex());
+
+    QApplication::restoreOverrideCursor();
+}
+
+void VelmoraGUI::clearAllMeasurementsTrue()
+{
+    if (ui.actionSave_Data->isEnabled() && m_unsavedData) {
+        const QMessageBox::StandardButton answer = Prompt::warning(
+            this, tr("Temperature Sensor Probe GUI - Clear Data Warning"),
+            tr("You may want to save measured data before clearing them.\n\n"
+               "Are you sure you want to clear all measurement data?"),
+            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
+        // The user has been warned once; a later clear goes ahead without asking.
+        m_unsavedData = false;
+        if (answer == QMessageBox::Yes)
+            clearAllMeasurements(false);
+        return;
+    }
+    clearAllMeasurements(false);
+}

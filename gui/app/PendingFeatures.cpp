@@ -13,31 +13,6 @@ void pendingFeature(const char *operation)
 } // namespace
 
 // --- device (connection lifecycle, device dialogs) ---
-void VelmoraGUI::deviceDisconnectRequest()
-{
-    pendingFeature("deviceDisconnectRequest");
-}
-void VelmoraGUI::deviceSuspendDisconnectRequest()
-{
-    pendingFeature("deviceSuspendDisconnectRequest");
-}
-void VelmoraGUI::deviceChange(const DEVICE_SETTINGS *)
-{
-    pendingFeature("deviceChange");
-}
-void VelmoraGUI::initializeDevice()
-{
-    pendingFeature("initializeDevice");
-}
-bool VelmoraGUI::disconnectDevice(ViSession)
-{
-    pendingFeature("disconnectDevice");
-    return false;
-}
-void VelmoraGUI::deviceDisconnectRequest(bool)
-{
-    pendingFeature("deviceDisconnectRequest(bool)");
-}
 void VelmoraGUI::registerDeviceNotification()
 {
     pendingFeature("registerDeviceNotification");

@@ -274,6 +274,10 @@ private:
     // Enables the device actions and boxes and shows the probe in the device field and
     // the information dialog.
     void showConnectedDevice();
+    // Reference boxes unchecked and offsets 0 once the probe is gone.
+    void resetChannelSettingsAfterDisconnect();
+    // The measurement tab in front with its four value labels; no graph actions.
+    void showLiveDisplayPage();
     // [acquisition members]
     // Tick counters (m_ticksSinceSample above): ticks since the last reset, which is the
     // x of a logged sample, and the tick count at the last sample.

@@ -1,0 +1,489 @@
+#include "zephFrameServer.h"
+
+#include <pthread.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+#include "libUSBDriver.h"
+#include "osPosix.h"
+#include "zephFrame.h"
+#include "zephFrameError.h"
+#include "zephFrameServerLogger.h"
+#include "zephHIDComm.h"
+#include "zephPipeComm.h"
+
+namespace {
+
+/* Context number of server log lines that belong to no client. */
+constexpr int kMainContext = 0;
+constexpr int kReaderContext = 255;
+
+constexpr int kShutdownPolls = 100;
+constexpr unsigned kShutdownPollMs = 10;
+
+struct ServerContext {
+    bool inUse = false;               /* slot taken by the listener or a client; contextsLock */
+    std::atomic<bool> active{false};  /* the context thread is serving */
+    uint8_t contextId = 0;            /* 1 << slot */
+    OS_Mutex pipeWriteLock{};
+    PipeCommChannel pipe{};
+    bool pipeConstructed = false;
+    OS_Thread thread{};               /* joined by whoever reuses the slot, or the shutdown */
+};
+
+struct FrameServer {
+    OS_Mutex contextsLock{};
+    OS_Thread readerThread{};
+    OS_InstanceLock instanceSemaphore{-1};
+    std::atomic<bool> terminate{false};
+    std::atomic<bool> readerExited{false};
+    HIDCommChannel hid{};
+    bool hidConstructed = false;
+    bool serverLogOpened = false;
+    bool frameLoggerOpened = false;
+    uint8_t slotsInUse = 0;           /* contextsLock */
+    ServerContext *contexts = nullptr;
+    uint8_t numContexts = 0;
+    uint8_t parseBuffer[ZEPH_SERVER_PARSE_BUFFER_SIZE] = {};
+    FrameServerLogger frameLogger{};
+    pthread_t mainThread{};
+
+    /* Shutdown coordination: the first closeServerWithError does the work;
+     * when another thread runs it, it waits for the listener to stop before
+     * releasing what the listener uses, and the main thread waits for it. */
+    std::mutex closeLock;
+    std::condition_variable closeChanged;
+    bool closeStarted = false;
+    bool closeDone = false;
+    bool listenerStopped = false;
+};
+
+FrameServer *g_server = nullptr;
+
+bool onMainThread(const FrameServer &server)
+{
+    return pthread_equal(server.mainThread, pthread_self()) != 0;
+}
+
+/* Sends an error frame to a client under its pipeWriteLock; the outcome is
+ * not used. */
+void sendClientErrorFrame(ServerContext &context, uint8_t code)
+{
+    uint8_t frame[ZEPH_ERROR_FRAME_MAX_SIZE];
+    size_t length = 0;
+    if (!prepareZephErrorFrame(context.contextId, code, frame, sizeof frame, &length))
+        return;
+    OS_lockMutex(&context.pipeWriteLock);
+    sendBytesPipeCommChannel(&context.pipe, frame, length);
+    OS_unlockMutex(&context.pipeWriteLock);
+}
+
+void sendDeviceErrorFrame(FrameServer &server, uint8_t context, uint8_t code)
+{
+    uint8_t frame[ZEPH_ERROR_FRAME_MAX_SIZE];
+    size_t length = 0;
+    if (prepareZephErrorFrame(context, code, frame, sizeof frame, &length))
+        writeBufferHIDCommChannel(&server.hid, frame, length);
+}
+
+void sendDeviceAck(FrameServer &server, uint8_t context)
+{
+    uint8_t frame[ZEPH_CONTROL_FRAME_MAX_SIZE];
+    size_t length = 0;
+    if (prepareZephACKFrame(context, 1, frame, sizeof frame, &length))
+        writeBufferHIDCommChannel(&server.hid, frame, length);
+}
+
+/* ---- context thread ---- */
+
+void handleContextThread(void *argument)
+{
+    if (argument == nullptr) {
+        logZephFrameServer(kMainContext, "Missing thread argument\n");
+        return;
+    }
+    FrameServer &server = *g_server;
+    ServerContext &context = *static_cast<ServerContext *>(argument);
+    const int id = context.contextId;
+    logZephFrameServer(id, "Start to serve context\n");
+    ZephFramer framer;
+    initZephFramer(&framer, context.contextId, &server.hid);
+    context.active = true;
+
+    bool serving = true;
+    while (serving) {
+        size_t count = 0;
+        const int read = readBytesPipeCommChannel(&context.pipe, &count);
+        if (server.terminate) {
+            logZephFrameServer(id, "HID reader termination request\n");
+            break;
+        }
+        if (read == PIPE_READ_FAILED || read == PIPE_BROKEN) {
+            logZephFrameServer(id, "Client disconnected\n");
+            break;
+        }
+        if (read != PIPE_SUCCESS) {
+            logZephFrameServer(id, "Read pipe error %d!\n", read);
+            continue;
+        }
+        const uint8_t *cursor = context.pipe.readBuffer;
+        size_t remaining = count;
+        while (serving && remaining > 0) {
+            const int result = streamZephFrameToHIDReports(&framer, &cursor, &remaining);
+            if (result == FRAMER_INPUT_USED_UP)
+                continue;
+            if (server.terminate) {
+                serving = false;
+                break;
+            }
+            if (result == FRAMER_FRAME_WRITTEN) {
+                logZephFrameServer(id, "HID zeph frame written. Type: %d Length: %d\n",
+                                   framer.header[4], framer.header[1] | (framer.header[2] << 8));
+            } else if (result == FRAMER_HEADER_MALFORMED) {
+                sendClientErrorFrame(context, ZEPH_ERROR_HEADER_FORMAT);
+                logZephFrameServer(id, "Received Zeph frame header malformed\n");
+            } else {
+                sendClientErrorFrame(context, ZEPH_ERROR_WRITE_HID);
+                logZephFrameServer(id, "Could not send HID report\n");
+            }
+        }
+    }
+
+    /* A client gone in the middle of a frame: the device drops the part it
+     * has, and the output is free for the others. */
+    if (zephFramerInFrame(&framer)) {
+        clearHIDCommChannelStream(&server.hid);
+        framer.state = FRAMER_IDLE;
+        leaveAtomarHIDCommChannelStream(&server.hid);
+    }
+    logZephFrameServer(id, "Released context\n");
+    context.active = false;
+    closePipeCommChannel(&context.pipe);
+    OS_lockMutex(&server.contextsLock);
+    if (context.inUse)
+        --server.slotsInUse;
+    context.inUse = false;
+    OS_unlockMutex(&server.contextsLock);
+}
+
+/* ---- reader thread ---- */
+
+/* Hands a complete device frame to every serving client it addresses. */
+void distributeFrame(FrameServer &server, const ZephFrameParser &parser)
+{
+    logZephFrameServer(kReaderContext, "HID received zeph frame. Context: %d Type: %d Length: %d\n",
+                       parser.context, parser.type, parser.length);
+    logInFrame(&server.frameLogger, parser.header, parser.payload,
+               parser.length > 0 ? (size_t)parser.length + ZEPH_FRAME_CRC_SIZE : 0);
+
+    int failedCode = ZEPH_ERROR_NONE;
+    OS_lockMutex(&server.contextsLock);
+    for (int j = 0; j < server.numContexts; ++j) {
+        ServerContext &context = server.contexts[j];
+        if ((parser.context & context.contextId) == 0 || !context.active)
+            continue;
+        OS_lockMutex(&context.pipeWriteLock);
+        const int sent = sendBytesPipeCommChannel(&context.pipe, server.parseBuffer, parser.written);
+        OS_unlockMutex(&context.pipeWriteLock);
+        if (sent != PIPE_SUCCESS && failedCode == ZEPH_ERROR_NONE) {
+            failedCode = mapZephPipeError(sent);
+            logZephFrameServer(kMainContext, "Forwarding frame caused an error %d\n", sent);
+        }
+    }
+    OS_unlockMutex(&server.contextsLock);
+
+    if (failedCode != ZEPH_ERROR_NONE) {
+        sendDeviceErrorFrame(server, parser.context, (uint8_t)failedCode);
+        logZephFrameServer(kReaderContext, "HID distributing frame failed\n");
+    } else if (testIfMultiframe(parser.context)) {
+        logZephFrameServer(kReaderContext, "Ack the frame already!\n");
+        sendDeviceAck(server, parser.context);
+        logAckFrame(&server.frameLogger, parser.context, true);
+    }
+}
+
+void readHIDThread(void *)
+{
+    FrameServer &server = *g_server;
+    ZephFrameParser parser;
+    initZephFrameParser(&parser, server.parseBuffer, sizeof server.parseBuffer, false);
+    HIDCommChannel &hid = server.hid;
+
+    while (!server.terminate) {
+        /* A short report leaves zeros behind it, never the previous report. */
+        memset(hid.input, 0, hid.inputSize);
+        const int read = readHID_InputReport(hid.input);
+        if (read == HID_RESULT_TIMEOUT)
+            continue;
+        if (server.terminate)
+            break;
+        if (read != HID_RESULT_OK) {
+            server.readerExited = true;
+            closeServerWithError(ZEPH_ERROR_READ_HID);
+            break;
+        }
+        const uint8_t *cursor = hid.input;
+        size_t remaining = hid.inputSize;
+        while (remaining > 0) {
+            const int result = parseZephFrame(&parser, &cursor, &remaining);
+            if (server.terminate)
+                break;
+            switch (result) {
+            case ZEPH_PARSE_FRAME_COMPLETE:
+                distributeFrame(server, parser);
+                break;
+            case ZEPH_PARSE_HEADER_FORMAT:
+                sendDeviceErrorFrame(server, parser.context, ZEPH_ERROR_HEADER_FORMAT);
+                logZephFrameServer(kReaderContext, "ZephFrame header invalid\n");
+                break;
+            case ZEPH_PARSE_HEADER_CRC:
+                sendDeviceErrorFrame(server, parser.context, ZEPH_ERROR_HEADER_CRC);
+                logZephFrameServer(kReaderContext, "HID header CRC error\n");
+                break;
+            case ZEPH_PARSE_PAYLOAD_CRC:
+                sendDeviceErrorFrame(server, parser.context, ZEPH_ERROR_PAYLOAD_CRC);
+                logZephFrameServer(kReaderContext, "HID payload CRC error\n");
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    server.readerExited = true;
+    logZephFrameServer(kReaderContext, "HID reader thread exit\n");
+}
+
+/* ---- listener ---- */
+
+int listenForClients(FrameServer &server)
+{
+    for (;;) {
+        if (server.terminate)
+            return closeServerWithError(ZEPH_ERROR_NONE);
+        ServerContext *slot = nullptr;
+        OS_lockMutex(&server.contextsLock);
+        for (int j = 0; j < server.numContexts && slot == nullptr; ++j) {
+            if (!server.contexts[j].inUse) {
+                slot = &server.contexts[j];
+                slot->inUse = true;
+                ++server.slotsInUse;
+            }
+        }
+        OS_unlockMutex(&server.contextsLock);
+        if (slot == nullptr) {
+            OS_sleep(ZEPH_SERVER_SLOT_POLL_MS);
+            continue;
+        }
+        /* The slot's previous client thread has let the slot go; let it end. */
+        OS_joinThread(&slot->thread);
+
+        logZephFrameServer(kMainContext, "Start to listen\n");
+        int result;
+        for (;;) {
+            result = pipeCommChannelWaitForClientConnect(&slot->pipe, server.numContexts,
+                                                         ZEPH_SERVER_LISTEN_TIMEOUT_MS);
+            if (result != PIPE_NO_CLIENT)
+                break;
+            OS_lockMutex(&server.contextsLock);
+            const bool noClient = server.slotsInUse == 1;
+            OS_unlockMutex(&server.contextsLock);
+            if (noClient)
+                return closeServerWithError(ZEPH_ERROR_CONNECT_PIPE_TIMEOUT);
+        }
+        if (result != PIPE_SUCCESS)
+            return closeServerWithError(mapZephPipeError(result));
+        if (server.terminate)
+            return closeServerWithError(ZEPH_ERROR_NONE);
+        logZephFrameServer(kMainContext, "Create new context for listener\n");
+        if (!OS_createThread(&slot->thread, handleContextThread, slot))
+            return closeServerWithError(ZEPH_ERROR_RUNTIME);
+    }
+}
+
+int countActiveContexts(FrameServer &server)
+{
+    int active = 0;
+    OS_lockMutex(&server.contextsLock);
+    for (int j = 0; j < server.numContexts; ++j)
+        active += server.contexts[j].active ? 1 : 0;
+    OS_unlockMutex(&server.contextsLock);
+    return active;
+}
+
+}  // namespace
+
+int mapHIDCommError(int result)
+{
+    switch (result) {
+    case HID_COMM_SUCCESS:
+        return ZEPH_ERROR_NONE;
+    case HID_COMM_OPEN_FAILED:
+        return ZEPH_ERROR_OPEN_HID;
+    case HID_COMM_REPORT_SIZES_FAILED:
+        return ZEPH_ERROR_HID_REPORT_SIZES;
+    case HID_COMM_FEATURE_INVALID:
+        return ZEPH_ERROR_HID_FEATURE_REPORT;
+    case HID_COMM_RUNTIME_FAILED:
+        return ZEPH_ERROR_RUNTIME;
+    case HID_COMM_WRITE_FAILED:
+        return ZEPH_ERROR_WRITE_HID;
+    default:
+        return ZEPH_ERROR_GENERAL;
+    }
+}
+
+int closeServerWithError(int code)
+{
+    if (g_server == nullptr)
+        return code;
+    FrameServer &server = *g_server;
+    const bool onMain = onMainThread(server);
+    {
+        std::unique_lock<std::mutex> lock(server.closeLock);
+        if (server.closeStarted) {
+            if (onMain) {
+                server.listenerStopped = true;
+                server.closeChanged.notify_all();
+                server.closeChanged.wait(lock, [&] { return server.closeDone; });
+                lock.unlock();
+                /* The reader ran the shutdown itself and is about to end. */
+                OS_joinThread(&server.readerThread);
+            }
+            return code;
+        }
+        server.closeStarted = true;
+        if (onMain)
+            server.listenerStopped = true;
+    }
+
+    if (code != ZEPH_ERROR_NONE) {
+        const char *text = zephFrameErrorToString(code);
+        logZephFrameServer(kMainContext, "%s\n", text != nullptr ? text : "");
+    }
+
+    logZephFrameServer(kReaderContext, "Wait for HID reader to terminate\n");
+    server.terminate = true;
+    /* Off the main thread only the reader itself shuts down. */
+    if (onMain && server.readerThread.valid) {
+        for (int i = 0; i < kShutdownPolls && !server.readerExited; ++i)
+            OS_sleep(kShutdownPollMs);
+        if (server.readerExited)
+            OS_joinThread(&server.readerThread);
+    }
+    logZephFrameServer(kReaderContext, "HID reader terminated\n");
+
+    logZephFrameServer(kReaderContext, "Wait for context handler to terminate\n");
+    if (server.contextsLock.created && server.contexts != nullptr) {
+        OS_lockMutex(&server.contextsLock);
+        for (int j = 0; j < server.numContexts; ++j) {
+            if (server.contexts[j].pipeConstructed)
+                destructPipeCommChannel(&server.contexts[j].pipe);
+        }
+        OS_unlockMutex(&server.contextsLock);
+        for (int i = 0; i < kShutdownPolls && countActiveContexts(server) > 0; ++i)
+            OS_sleep(kShutdownPollMs);
+    }
+    if (!onMain) {
+        std::unique_lock<std::mutex> lock(server.closeLock);
+        server.closeChanged.wait(lock, [&] { return server.listenerStopped; });
+    }
+    /* A reader still inside a report read (or waiting for a client's frame
+     * to finish) ends within one read now that the clients are gone; the
+     * contexts and the device may go only after it. */
+    if (onMain)
+        OS_joinThread(&server.readerThread);
+    if (server.contexts != nullptr) {
+        for (int j = 0; j < server.numContexts; ++j) {
+            OS_joinThread(&server.contexts[j].thread);
+            OS_deleteMutex(&server.contexts[j].pipeWriteLock);
+        }
+        delete[] server.contexts;
+        server.contexts = nullptr;
+    }
+    logZephFrameServer(kReaderContext, "Context handler terminated\n");
+
+    if (server.hidConstructed) {
+        destructHIDCommChannel(&server.hid);
+        server.hidConstructed = false;
+    }
+    logZephFrameServer(kMainContext, "Server will terminate now\n");
+
+    if (server.serverLogOpened)
+        closeZephServerLog();
+    if (server.frameLoggerOpened)
+        closeFrameServerLogger(&server.frameLogger);
+    OS_deleteMutex(&server.contextsLock);
+    OS_closeInstanceLock(&server.instanceSemaphore);
+
+    std::lock_guard<std::mutex> lock(server.closeLock);
+    server.closeDone = true;
+    server.closeChanged.notify_all();
+    return code;
+}
+
+int startServer(const char *resource, const char *suffix, const char *frameLogPath,
+                const char *serverLog)
+{
+    static FrameServer instance;
+    g_server = &instance;
+    FrameServer &server = instance;
+    server.mainThread = pthread_self();
+
+    if (!OS_createInstanceLock(&server.instanceSemaphore, suffix))
+        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+    const int taken = OS_tryInstanceLock(&server.instanceSemaphore);
+    if (taken != OS_INSTANCE_TAKEN) {
+        fputs("Sem signaled\n", stdout);
+        fflush(stdout);
+        return closeServerWithError(taken == OS_INSTANCE_HELD_ELSEWHERE ? ZEPH_ERROR_NONE
+                                                                        : ZEPH_ERROR_RUNTIME);
+    }
+
+    server.serverLogOpened = true;
+    openZephServerLog(serverLog);
+    server.frameLoggerOpened = true;
+    initFrameServerLogger(&server.frameLogger, frameLogPath);
+    if (!OS_createMutex(&server.contextsLock))
+        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+
+    logZephFrameServer(kMainContext, "Try to open server for %s\n", resource);
+    server.hidConstructed = true;
+    const int opened = constructHIDCommChannel(&server.hid, resource);
+    if (opened != HID_COMM_SUCCESS)
+        return closeServerWithError(mapHIDCommError(opened));
+    server.hid.frameLogger = &server.frameLogger;
+    logZephFrameServer(kMainContext, "HID device report sizes IN/OUT/FEATURE [Bytes](%d,%d,%d)\n",
+                       server.hid.inputSize, server.hid.outputSize, server.hid.featureSize);
+    /* No slot could ever be taken: the server would only wait for its idle
+     * timeout. */
+    if (server.hid.numContexts == 0) {
+        logZephFrameServer(kMainContext, "HID device announces no client contexts\n");
+        return closeServerWithError(ZEPH_ERROR_HID_FEATURE_REPORT);
+    }
+
+    server.contexts = new (std::nothrow) ServerContext[server.hid.numContexts];
+    if (server.contexts == nullptr)
+        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+    server.numContexts = server.hid.numContexts;
+    for (int j = 0; j < server.numContexts; ++j) {
+        ServerContext &context = server.contexts[j];
+        context.contextId = (uint8_t)(1u << j);
+        if (!OS_createMutex(&context.pipeWriteLock))
+            return closeServerWithError(ZEPH_ERROR_RUNTIME);
+        const int constructed = constructPipeCommChannel(&context.pipe, suffix);
+        if (constructed != PIPE_SUCCESS)
+            return closeServerWithError(mapZephPipeError(constructed));
+        context.pipeConstructed = true;
+    }
+
+    server.readerExited = false;
+    if (!OS_createThread(&server.readerThread, readHIDThread, nullptr))
+        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+
+    return listenForClients(server);
+}

@@ -257,6 +257,10 @@ bool USB_HID_OpenDevice(UsbHidDevice *device, int *error)
     libusb_free_device_list(list, 1);
     if (rc < 0)
         return report(error, rc);
+    // A kernel HID driver bound to the interface (usbhid on Linux) would make
+    // the claim fail as busy: libusb detaches it for the claim and attaches
+    // it again at the release. Platforms without the feature just claim.
+    libusb_set_auto_detach_kernel_driver(handle, 1);
     rc = libusb_claim_interface(handle, device->interfaceNumber);
     if (rc < 0) {
         libusb_close(handle);

@@ -155,7 +155,8 @@ struct Device::Client {
 
 Device::Device(Testbed &testbed, DeviceConfig config, uint8_t bus, uint8_t address)
     : m_testbed(testbed), m_config(std::move(config)), m_bus(bus), m_address(address),
-      m_port(m_config.port), m_featureReport(m_config.featureReport)
+      m_port(m_config.port), m_featureReport(m_config.featureReport),
+      m_kernelDriver(m_config.kernelDriver)
 {
 }
 
@@ -336,6 +337,12 @@ bool Device::claimed() const
     return m_claimedBy != nullptr;
 }
 
+std::string Device::kernelDriver() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_kernelDriver;
+}
+
 // ------------------------------------------------- worker-thread side
 
 int Device::handleIoctlThunk(void * /*base*/, void *client, void *self)
@@ -435,7 +442,13 @@ bool Device::handleIoctl(void *client)
         return true;
     }
     case USBDEVFS_GETDRIVER:
-        umockdev_ioctl_client_complete(ioctlClient, -1, ENODATA);
+        handleGetDriver(client);
+        return true;
+    case USBDEVFS_DISCONNECT_CLAIM:
+        handleDisconnectClaim(client);
+        return true;
+    case USBDEVFS_IOCTL:
+        handleDriverIoctl(client);
         return true;
     case USBDEVFS_CLAIMINTERFACE:
         handleClaim(client, true);
@@ -482,7 +495,7 @@ void Device::handleClaim(void *client, bool claim)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (claim) {
-            if (m_claimedBy != nullptr && m_claimedBy != client)
+            if ((m_claimedBy != nullptr && m_claimedBy != client) || !m_kernelDriver.empty())
                 err = EBUSY;
             else
                 m_claimedBy = client;
@@ -490,6 +503,92 @@ void Device::handleClaim(void *client, bool claim)
             m_claimedBy = nullptr;
         } else {
             err = EINVAL;
+        }
+    }
+    umockdev_ioctl_client_complete(ioctlClient, err ? -1 : 0, err);
+}
+
+void Device::handleGetDriver(void *client)
+{
+    auto *ioctlClient = static_cast<UMockdevIoctlClient *>(client);
+    UMockdevIoctlData *data = resolve(umockdev_ioctl_client_get_arg(ioctlClient), 0,
+                                      sizeof(usbdevfs_getdriver));
+    if (data == nullptr) {
+        umockdev_ioctl_client_complete(ioctlClient, -1, EFAULT);
+        return;
+    }
+    auto *request = reinterpret_cast<usbdevfs_getdriver *>(data->data);
+    int err = ENODATA;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (request->interface == m_config.interfaceNumber && !m_kernelDriver.empty()) {
+            std::snprintf(request->driver, sizeof request->driver, "%s", m_kernelDriver.c_str());
+            err = 0;
+        }
+    }
+    g_object_unref(data);
+    umockdev_ioctl_client_complete(ioctlClient, err ? -1 : 0, err);
+}
+
+void Device::handleDisconnectClaim(void *client)
+{
+    auto *ioctlClient = static_cast<UMockdevIoctlClient *>(client);
+    UMockdevIoctlData *data = resolve(umockdev_ioctl_client_get_arg(ioctlClient), 0,
+                                      sizeof(usbdevfs_disconnect_claim));
+    if (data == nullptr) {
+        umockdev_ioctl_client_complete(ioctlClient, -1, EFAULT);
+        return;
+    }
+    usbdevfs_disconnect_claim request;
+    std::memcpy(&request, data->data, sizeof request);
+    g_object_unref(data);
+    request.driver[sizeof request.driver - 1] = '\0';
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (request.interface == m_config.interfaceNumber && !m_kernelDriver.empty()) {
+            const bool named = m_kernelDriver == request.driver;
+            const bool disconnect =
+                (request.flags & USBDEVFS_DISCONNECT_CLAIM_IF_DRIVER) ? named
+                : (request.flags & USBDEVFS_DISCONNECT_CLAIM_EXCEPT_DRIVER) ? !named
+                                                                             : true;
+            if (disconnect)
+                m_kernelDriver.clear();
+        }
+    }
+    // The request begins with the interface number, as a claim does.
+    handleClaim(client, true);
+}
+
+void Device::handleDriverIoctl(void *client)
+{
+    auto *ioctlClient = static_cast<UMockdevIoctlClient *>(client);
+    UMockdevIoctlData *data = resolve(umockdev_ioctl_client_get_arg(ioctlClient), 0,
+                                      sizeof(usbdevfs_ioctl));
+    if (data == nullptr) {
+        umockdev_ioctl_client_complete(ioctlClient, -1, EFAULT);
+        return;
+    }
+    usbdevfs_ioctl request;
+    std::memcpy(&request, data->data, sizeof request);
+    g_object_unref(data);
+    int err = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (request.ifno != m_config.interfaceNumber) {
+            err = EINVAL;
+        } else if (request.ioctl_code == static_cast<int>(USBDEVFS_DISCONNECT)) {
+            if (m_kernelDriver.empty())
+                err = ENODATA;
+            else
+                m_kernelDriver.clear();
+        } else if (request.ioctl_code == static_cast<int>(USBDEVFS_CONNECT)) {
+            // The driver binds again unless the interface is claimed.
+            if (m_claimedBy != nullptr)
+                err = EBUSY;
+            else
+                m_kernelDriver = m_config.kernelDriver;
+        } else {
+            err = ENOTTY;
         }
     }
     umockdev_ioctl_client_complete(ioctlClient, err ? -1 : 0, err);

@@ -40,8 +40,11 @@
 // What the device does
 // --------------------
 // It answers the usbfs ioctls libusb 1.0 issues: GET_CAPABILITIES, GETDRIVER
-// (no kernel driver), CLAIMINTERFACE/RELEASEINTERFACE (one claimer per
-// interface, EBUSY for a second process), SUBMITURB, REAPURBNDELAY/REAPURB and
+// (no kernel driver unless DeviceConfig::kernelDriver names one),
+// CLAIMINTERFACE/RELEASEINTERFACE (one claimer per interface, EBUSY for a
+// second process or while a kernel driver is bound), DISCONNECT_CLAIM and the
+// DISCONNECT/CONNECT requests of USBDEVFS_IOCTL (unbind and bind the kernel
+// driver; ENODATA when there is none), SUBMITURB, REAPURBNDELAY/REAPURB and
 // DISCARDURB (a discarded URB comes back with status -ENOENT, which libusb
 // reports as a timeout). Control URBs carry the 8-byte setup packet in front of
 // their data; the device answers GET_DESCRIPTOR (device, configuration,
@@ -102,6 +105,10 @@ struct DeviceConfig {
     bool reportDescriptorReadable = true;
     // 0: numbered after the devices added before (port 1, 2, ...).
     uint8_t port = 0;
+    // Name of a kernel driver bound to the HID interface ("": none). While it
+    // is bound a plain claim fails as busy; a disconnect (or
+    // disconnect-and-claim) unbinds it and a connect binds it again.
+    std::string kernelDriver;
 };
 
 // How a scripted transfer failure shows.
@@ -158,6 +165,7 @@ public:
     int inputAttempts() const;   // interrupt IN URBs submitted
     int featureReads() const;    // GET_REPORT requests for the feature report
     bool claimed() const;
+    std::string kernelDriver() const;  // the driver bound now, "" when none
 
     ~Device();
 
@@ -182,6 +190,9 @@ private:
     void handleReap(void *client, Client &state);
     void handleDiscard(void *client, Client &state);
     void handleClaim(void *client, bool claim);
+    void handleDisconnectClaim(void *client);
+    void handleDriverIoctl(void *client);
+    void handleGetDriver(void *client);
     int handleControl(const uint8_t *setup, uint8_t *data, int capacity, int *actual,
                       Bytes *featureWritten);
     void completeLater(void *client, long result, int err);
@@ -213,6 +224,7 @@ private:
     int m_inputAttempts = 0;
     int m_featureReads = 0;
     void *m_claimedBy = nullptr;
+    std::string m_kernelDriver;  // bound now
 
     // Worker thread only.
     std::map<void *, std::unique_ptr<Client>> m_clients;

@@ -1,0 +1,634 @@
+// The zephFrameServer program end to end. The test process holds an emulated
+// frame-server device (umockdev testbed) and runs under umockdev-wrapper; the
+// server runs as its child and inherits the preload, so its libusb reaches
+// the device. Clients are the client API in the test process and real
+// zephclient processes. Each test has its own private XDG_RUNTIME_DIR.
+#include "EmuHid.h"
+#include "ZephDevice.h"
+#include "crc.h"
+#include "zephClient.h"
+#include "zephFrameError.h"
+#include "zephTestRuntimeDir.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using emuhid::Bytes;
+using emuhid::Failure;
+using emuhid::Testbed;
+using emuzeph::buildFrame;
+using emuzeph::ZephDevice;
+using namespace std::chrono_literals;
+
+const char kSuffix[] = "T";
+// Generous: the server may run under ThreadSanitizer.
+constexpr auto kStartTimeout = 20s;
+constexpr auto kExitTimeout = 20s;
+constexpr int kAnswerMs = 5000;
+// How long "nothing arrives" is watched.
+constexpr int kQuietMs = 300;
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> directoryEntries(const std::string &path)
+{
+    std::vector<std::string> out;
+    DIR *dir = opendir(path.c_str());
+    if (dir == nullptr)
+        return out;
+    while (dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            out.push_back(name);
+    }
+    closedir(dir);
+    return out;
+}
+
+pid_t spawnWithOutput(const std::vector<std::string> &args, const std::string &stdoutPath)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char *> argv;
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    // The child inherits LD_PRELOAD, UMOCKDEV_DIR and XDG_RUNTIME_DIR.
+    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Exit code of the child, or -1 when it did not exit in time (or was killed).
+int waitExit(pid_t pid, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0 || std::chrono::steady_clock::now() > deadline)
+            return -1;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+struct Received {
+    int result = -1;
+    Bytes bytes;
+    uint8_t context = 0;
+    uint8_t type = 0;
+    Bytes payload;
+};
+
+Received receive(ZephClient &client, int timeoutMs)
+{
+    Received out;
+    ZephReceivedFrame frame;
+    out.result = zephClientReceive(&client, &frame, timeoutMs);
+    if (out.result == ZEPH_ERROR_NONE) {
+        out.bytes.assign(frame.bytes, frame.bytes + frame.size);
+        out.context = frame.context;
+        out.type = frame.type;
+        out.payload.assign(frame.payload, frame.payload + frame.length);
+    }
+    return out;
+}
+
+Bytes errorFrame(uint8_t context, uint8_t code)
+{
+    return buildFrame(context, FRAME_TYPE_ERROR, {code});
+}
+
+// True when `wanted` appear in `haystack` in this order (others between).
+bool inOrder(const std::vector<std::string> &haystack, const std::vector<std::string> &wanted)
+{
+    size_t next = 0;
+    for (const std::string &line : haystack) {
+        if (next < wanted.size() && line == wanted[next])
+            ++next;
+    }
+    return next == wanted.size();
+}
+
+class ServerE2E : public PrivateRuntimeDir {
+protected:
+    void SetUp() override
+    {
+        PrivateRuntimeDir::SetUp();
+        ASSERT_TRUE(Testbed::underPreload()) << "run the server tests under umockdev-wrapper";
+        char pattern[] = "/tmp/zephout-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        outDir = pattern;
+        serverLog = outDir + "/server.log";
+        frameLog = outDir + "/frames.log";
+        serverOut = outDir + "/server.out";
+        testbed = std::make_unique<Testbed>();
+    }
+
+    void TearDown() override
+    {
+        for (auto &client : clients)
+            zephClientClose(client.get());
+        clients.clear();
+        if (server > 0 && waitExit(server, 0ms) == -1) {
+            kill(server, SIGKILL);
+            waitpid(server, nullptr, 0);
+        }
+        testbed.reset();
+        zeph.reset();
+        std::system(("rm -rf '" + outDir + "'").c_str());
+        PrivateRuntimeDir::TearDown();
+    }
+
+    void addDevice(uint8_t contexts = 7, uint8_t inputSize = 64, uint8_t outputSize = 64)
+    {
+        addDevice(emuzeph::deviceConfig(inputSize, outputSize, contexts));
+    }
+
+    void addDevice(const emuhid::DeviceConfig &config)
+    {
+        device = &testbed->addDevice(config);
+        zeph = std::make_unique<ZephDevice>(*device);
+        zeph->setEcho(true);
+    }
+
+    std::vector<std::string> serverArgs() const
+    {
+        return {ZEPH_FRAME_SERVER_PATH, device->resource(), kSuffix, frameLog, serverLog};
+    }
+
+    // Starts the server; with `listening`, waits until it listens.
+    void startServer(bool listening = true)
+    {
+        server = spawnWithOutput(serverArgs(), serverOut);
+        ASSERT_GT(server, 0);
+        if (listening) {
+            ASSERT_TRUE(waitForLog("Start to listen")) << readFile(serverLog);
+        }
+    }
+
+    bool waitForLog(const std::string &text, std::chrono::milliseconds timeout = kStartTimeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (readFile(serverLog).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+
+    // Connects a client and makes one round trip through the device's echo,
+    // which also tells the context bit the server gave it.
+    ZephClient &connect(uint8_t expectedContext)
+    {
+        clients.push_back(std::make_unique<ZephClient>());
+        ZephClient &client = *clients.back();
+        EXPECT_EQ(zephClientConnect(&client, kSuffix, nullptr), ZEPH_ERROR_NONE);
+        roundTrip(client, expectedContext);
+        return client;
+    }
+
+    void roundTrip(ZephClient &client, uint8_t expectedContext)
+    {
+        const Bytes payload = {0x61, 0x62, expectedContext};
+        ASSERT_EQ(zephClientSendFrame(&client, 0, 0x04, payload.data(), 3), ZEPH_ERROR_NONE);
+        const Received echo = receive(client, kAnswerMs);
+        ASSERT_EQ(echo.result, ZEPH_ERROR_NONE);
+        EXPECT_EQ(echo.context, expectedContext);
+        EXPECT_EQ(echo.payload, payload);
+    }
+
+    void closeClient(ZephClient &client)
+    {
+        zephClientClose(&client);
+    }
+
+    // Closes every client and waits for the server's own end.
+    int finish()
+    {
+        for (auto &client : clients)
+            zephClientClose(client.get());
+        const int code = waitExit(server, kExitTimeout);
+        server = -1;
+        return code;
+    }
+
+    // Device frames received after the first `from`.
+    std::vector<emuzeph::Frame> deviceFramesFrom(size_t from) const
+    {
+        const std::vector<emuzeph::Frame> all = zeph->frames();
+        return from < all.size() ? std::vector<emuzeph::Frame>(all.begin() + static_cast<long>(from), all.end())
+                                 : std::vector<emuzeph::Frame>{};
+    }
+
+    std::vector<std::string> logMessages() const
+    {
+        std::vector<std::string> out;
+        const std::regex prefix(R"(^\[t:\d+\]Context<(\d+)>: (.*)$)");
+        for (const std::string &line : lines(readFile(serverLog))) {
+            std::smatch match;
+            EXPECT_TRUE(std::regex_match(line, match, prefix)) << line;
+            out.push_back(match.size() == 3 ? match[1].str() + " " + match[2].str() : line);
+        }
+        return out;
+    }
+
+    std::string outDir;
+    std::string serverLog;
+    std::string frameLog;
+    std::string serverOut;
+    std::unique_ptr<Testbed> testbed;
+    emuhid::Device *device = nullptr;
+    std::unique_ptr<ZephDevice> zeph;
+    pid_t server = -1;
+    std::vector<std::unique_ptr<ZephClient>> clients;
+};
+
+// ---- command line and start-up ----
+
+class ServerArguments : public ServerE2E, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ServerArguments, WrongCountEndsAtOnceWithCodeZeroAndNoSocket)
+{
+    addDevice();
+    std::vector<std::string> args = serverArgs();
+    args.resize(static_cast<size_t>(GetParam()) + 1, "extra");
+    server = spawnWithOutput(args, serverOut);
+    ASSERT_GT(server, 0);
+    EXPECT_EQ(waitExit(server, kExitTimeout), 0);
+    server = -1;
+    EXPECT_TRUE(directoryEntries(dir()).empty());
+    EXPECT_EQ(readFile(serverOut), "");
+    EXPECT_FALSE(device->claimed());
+    EXPECT_EQ(device->featureReads(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ServerArguments, ::testing::Values(0, 3, 5));
+
+struct StartFailure {
+    const char *name;
+    void (*change)(emuhid::DeviceConfig &);
+    std::vector<std::string> log;  // lines expected in this order
+};
+
+void PrintTo(const StartFailure &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ServerStartFailure : public ServerE2E, public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(ServerStartFailure, EndsWithTheErrorTextAndNoSocket)
+{
+    emuhid::DeviceConfig config = emuzeph::deviceConfig(64, 64, 3);
+    GetParam().change(config);
+    addDevice(config);
+    std::vector<std::string> args = serverArgs();
+    args[1] = "4617_23041_ZEPH0001";  // the cases may change the device's serial
+    server = spawnWithOutput(args, serverOut);
+    ASSERT_GT(server, 0);
+    EXPECT_EQ(waitExit(server, kExitTimeout), 1);
+    server = -1;
+    std::vector<std::string> expected = {"0 Try to open server for 4617_23041_ZEPH0001"};
+    expected.insert(expected.end(), GetParam().log.begin(), GetParam().log.end());
+    expected.insert(expected.end(), {"255 Wait for HID reader to terminate", "0 Server will terminate now"});
+    EXPECT_TRUE(inOrder(logMessages(), expected)) << readFile(serverLog);
+    EXPECT_FALSE(device->claimed());
+    EXPECT_EQ(directoryEntries(dir()), std::vector<std::string>{"SemT"});  // no socket
+}
+
+const StartFailure kStartFailures[] = {
+    {"NoContexts", [](emuhid::DeviceConfig &c) { c.featureReport = emuzeph::featureReportFor(1, 0); },
+     {"0 HID device report sizes IN/OUT/FEATURE [Bytes](64,64,3)",
+      "0 HID device announces no client contexts", "0 Invalid HID feature report"}},
+    {"FeatureCrcWrong", [](emuhid::DeviceConfig &c) { c.featureReport[2] ^= 0x10; },
+     {"0 Invalid HID feature report"}},
+    {"OtherSerial", [](emuhid::DeviceConfig &c) { c.serial = "ZEPH0002"; }, {"0 Open HID device error"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerStartFailure, ::testing::ValuesIn(kStartFailures),
+                         [](const ::testing::TestParamInfo<StartFailure> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ServerE2E, NoClientWithinTwoSecondsEndsTheServer)
+{
+    addDevice();
+    startServer();
+    EXPECT_EQ(waitExit(server, kExitTimeout), 1);
+    server = -1;
+    const std::vector<std::string> log = logMessages();
+    EXPECT_TRUE(inOrder(log, {"0 Start to listen", "0 Connect OS pipe timeout error",
+                              "255 Wait for HID reader to terminate", "255 HID reader terminated",
+                              "255 Wait for context handler to terminate",
+                              "255 Context handler terminated", "0 Server will terminate now"}))
+        << readFile(serverLog);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0 Start to listen"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "255 HID reader thread exit"), 1);
+    EXPECT_EQ(directoryEntries(dir()), std::vector<std::string>{"SemT"});  // the socket is gone
+    EXPECT_FALSE(device->claimed());
+}
+
+TEST_F(ServerE2E, SecondServerWithTheSameSuffixEndsWhileTheFirstServesOn)
+{
+    addDevice();
+    startServer();
+    ZephClient &first = connect(0x01);
+
+    const std::string secondOut = outDir + "/second.out";
+    std::vector<std::string> args = serverArgs();
+    args[3] = outDir + "/second-frames.log";
+    args[4] = outDir + "/second-server.log";
+    const pid_t second = spawnWithOutput(args, secondOut);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(waitExit(second, kExitTimeout), 1);
+    const std::string printed = readFile(secondOut);
+    EXPECT_EQ(printed.rfind("Sem signaled\n", 0), 0u) << printed;
+    EXPECT_EQ(printed.find("Try to open server"), std::string::npos);
+    EXPECT_EQ(access(args[4].c_str(), F_OK), -1);  // it never got as far as its logs
+    EXPECT_EQ(device->featureReads(), 1);           // nor to the device
+
+    // The first server serves on: a zephclient process gets the next slot.
+    const std::string clientOut = outDir + "/client.out";
+    const pid_t tool = spawnWithOutput({ZEPHCLIENT_PATH, "-t", "1500", kSuffix, "0,4,616263"}, clientOut);
+    ASSERT_GT(tool, 0);
+    EXPECT_EQ(waitExit(tool, kExitTimeout), 0);
+    const std::string expectedLine =
+        "F0 03 00 02 04 " + [] {
+            char text[8];
+            const uint8_t header[5] = {0xF0, 3, 0, 2, 4};
+            std::snprintf(text, sizeof text, "%02X", crc8(header, 0, 5));
+            return std::string(text);
+        }() + " F1 61 62 63";
+    EXPECT_EQ(readFile(clientOut).rfind(expectedLine, 0), 0u) << readFile(clientOut);
+    EXPECT_NE(readFile(clientOut).find("context=0x02 type=4 length=3"), std::string::npos);
+    roundTrip(first, 0x01);
+    EXPECT_EQ(finish(), 1);
+}
+
+// ---- frames between clients and the device ----
+
+TEST_F(ServerE2E, SessionWritesTheServerLogAndTheFrameLog)
+{
+    addDevice();
+    startServer();
+    connect(0x01);
+    EXPECT_EQ(finish(), 1);
+
+    const std::string resource = device->resource();
+    const std::vector<std::string> log = logMessages();
+    EXPECT_TRUE(inOrder(log, {"0 Try to open server for " + resource,
+                              "0 HID device report sizes IN/OUT/FEATURE [Bytes](64,64,3)",
+                              "0 Start to listen", "0 Create new context for listener",
+                              "0 Start to listen", "0 Connect OS pipe timeout error",
+                              "255 Wait for HID reader to terminate", "255 HID reader terminated",
+                              "255 Wait for context handler to terminate",
+                              "255 Context handler terminated", "0 Server will terminate now"}))
+        << readFile(serverLog);
+    EXPECT_TRUE(inOrder(log, {"1 Start to serve context", "1 HID zeph frame written. Type: 4 Length: 3",
+                              "1 Client disconnected", "1 Released context"}))
+        << readFile(serverLog);
+    EXPECT_TRUE(inOrder(log, {"255 HID received zeph frame. Context: 1 Type: 4 Length: 3"}));
+
+    // One frame each way: the client's frame as sent to the device (context
+    // bit and header CRC rewritten) and the device's echo.
+    const uint8_t header[5] = {0xF0, 3, 0, 1, 4};
+    char crc[8];
+    std::snprintf(crc, sizeof crc, "0x%02x", crc8(header, 0, 5));
+    const std::vector<std::string> frames = lines(readFile(frameLog));
+    ASSERT_EQ(frames.size(), 2u) << readFile(frameLog);
+    const std::string body = std::string(" le:3 o/t:0x04 c:0x01 s:") + crc +
+                             R"(>>0x61, 0x62, 0x01, \| CRC32: 0x[0-9a-f]{2}, 0x[0-9a-f]{2}, 0x[0-9a-f]{2}, 0x[0-9a-f]{2}\|)";
+    EXPECT_TRUE(std::regex_match(frames[0], std::regex(R"(^\{t:\d+\}<<OUT D)" + body + "$"))) << frames[0];
+    EXPECT_TRUE(std::regex_match(frames[1], std::regex(R"(^\{t:\d+\}<< IN D)" + body + "$"))) << frames[1];
+}
+
+TEST_F(ServerE2E, MultiContextFrameReachesItsClientsAndIsAcknowledged)
+{
+    addDevice();
+    startServer();
+    ZephClient &slot0 = connect(0x01);
+    ZephClient &slot1 = connect(0x02);
+    ZephClient &slot2 = connect(0x04);
+    const size_t before = zeph->frames().size();
+
+    const Bytes multi = buildFrame(0x05, 0x07, {0xAA, 0xBB});
+    zeph->sendBytes(multi);
+    for (ZephClient *client : {&slot0, &slot2}) {
+        const Received got = receive(*client, kAnswerMs);
+        ASSERT_EQ(got.result, ZEPH_ERROR_NONE);
+        EXPECT_EQ(got.bytes, multi);  // exactly as the device sent it
+    }
+    EXPECT_EQ(receive(slot1, kQuietMs).result, ZEPH_ERROR_RESPONSE_TIMEOUT);
+    ASSERT_TRUE(zeph->waitForFrames(before + 1, std::chrono::milliseconds(kAnswerMs)));
+    std::vector<emuzeph::Frame> answers = deviceFramesFrom(before);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].bytes, buildFrame(0x05, FRAME_TYPE_ACK));
+
+    // A single-context frame is left for its client to acknowledge.
+    const Bytes single = buildFrame(0x01, 0x07, {0xCC});
+    zeph->sendBytes(single);
+    const Received got = receive(slot0, kAnswerMs);
+    ASSERT_EQ(got.result, ZEPH_ERROR_NONE);
+    EXPECT_EQ(got.bytes, single);
+    EXPECT_EQ(receive(slot2, kQuietMs).result, ZEPH_ERROR_RESPONSE_TIMEOUT);
+    EXPECT_EQ(deviceFramesFrom(before).size(), 1u);
+
+    EXPECT_EQ(finish(), 1);
+    const std::vector<std::string> log = logMessages();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "255 Ack the frame already!"), 1);
+    const std::string frames = readFile(frameLog);
+    EXPECT_TRUE(std::regex_search(frames, std::regex(R"(\{t:\d+\} <OUT M  ACK c:0x05>)"))) << frames;
+    EXPECT_TRUE(std::regex_search(frames, std::regex(R"(\{t:\d+\}<< IN M le:2 o/t:0x07 c:0x05 )")));
+}
+
+TEST_F(ServerE2E, BadDeviceFramesAreAnsweredWithErrorFrames)
+{
+    addDevice();
+    startServer();
+    ZephClient &client = connect(0x01);
+    const size_t before = zeph->frames().size();
+
+    zeph->sendBytes(emuzeph::withBadEndByte(buildFrame(0x01, 0x04)));
+    zeph->sendBytes(emuzeph::withBadHeaderCrc(buildFrame(0x01, 0x04)));
+    zeph->sendBytes(emuzeph::withBadPayloadCrc(buildFrame(0x01, 0x04, {1, 2, 3})));
+    ASSERT_TRUE(zeph->waitForFrames(before + 3, std::chrono::milliseconds(kAnswerMs)));
+    const std::vector<emuzeph::Frame> answers = deviceFramesFrom(before);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0].bytes, errorFrame(0x00, ZEPH_ERROR_HEADER_FORMAT));
+    EXPECT_EQ(answers[1].bytes, errorFrame(0x00, ZEPH_ERROR_HEADER_CRC));
+    EXPECT_EQ(answers[2].bytes, errorFrame(0x01, ZEPH_ERROR_PAYLOAD_CRC));
+    EXPECT_EQ(receive(client, kQuietMs).result, ZEPH_ERROR_RESPONSE_TIMEOUT);  // nothing forwarded
+
+    roundTrip(client, 0x01);  // the stream goes on
+    EXPECT_EQ(finish(), 1);
+    EXPECT_TRUE(inOrder(logMessages(), {"255 ZephFrame header invalid", "255 HID header CRC error",
+                                        "255 HID payload CRC error"}))
+        << readFile(serverLog);
+}
+
+TEST_F(ServerE2E, BrokenClientHeaderAndFailingHidWriteAnswerTheClient)
+{
+    addDevice();
+    startServer();
+    ZephClient &client = connect(0x01);
+
+    Bytes broken = buildFrame(0x00, 0x04, {1, 2, 3});
+    broken.resize(7);
+    broken[6] = 0x00;
+    ASSERT_EQ(zephClientSendRaw(&client, broken.data(), broken.size()), ZEPH_ERROR_NONE);
+    Received got = receive(client, kAnswerMs);
+    ASSERT_EQ(got.result, ZEPH_ERROR_NONE);
+    EXPECT_EQ(got.bytes, errorFrame(0x01, ZEPH_ERROR_HEADER_FORMAT));
+    EXPECT_EQ(zeph->aborts(), 1);
+
+    device->failOutputReports(3, Failure::Stall);
+    const Bytes payload = {4, 5, 6};
+    ASSERT_EQ(zephClientSendFrame(&client, 0, 0x04, payload.data(), 3), ZEPH_ERROR_NONE);
+    got = receive(client, kAnswerMs);
+    ASSERT_EQ(got.result, ZEPH_ERROR_NONE);
+    EXPECT_EQ(got.bytes, errorFrame(0x01, ZEPH_ERROR_WRITE_HID));
+    EXPECT_EQ(zeph->aborts(), 2);
+
+    roundTrip(client, 0x01);
+    EXPECT_EQ(finish(), 1);
+    EXPECT_TRUE(inOrder(logMessages(), {"1 Received Zeph frame header malformed", "1 Could not send HID report"}))
+        << readFile(serverLog);
+}
+
+TEST_F(ServerE2E, ClientLeavingHalfwayThroughAFrameLeavesTheOutputUsable)
+{
+    addDevice();
+    startServer();
+    ZephClient &leaving = connect(0x01);
+    ZephClient &staying = connect(0x02);
+    const size_t before = zeph->frames().size();
+    const size_t reports = device->outputReports().size();
+
+    Bytes payload(100);
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<uint8_t>(i);
+    const Bytes whole = buildFrame(0x00, 0x04, payload);
+    ASSERT_EQ(zephClientSendRaw(&leaving, whole.data(), 80), ZEPH_ERROR_NONE);
+    ASSERT_TRUE(device->waitForOutputReports(reports + 1, std::chrono::milliseconds(kAnswerMs)));
+
+    // The other client's frame waits for the output, then goes out whole.
+    const Bytes other = {0x0A, 0x0B};
+    ASSERT_EQ(zephClientSendFrame(&staying, 0, 0x05, other.data(), 2), ZEPH_ERROR_NONE);
+    EXPECT_EQ(receive(staying, kQuietMs).result, ZEPH_ERROR_RESPONSE_TIMEOUT);
+    closeClient(leaving);
+
+    const Received echo = receive(staying, kAnswerMs);
+    ASSERT_EQ(echo.result, ZEPH_ERROR_NONE);
+    EXPECT_EQ(echo.context, 0x02);
+    EXPECT_EQ(echo.payload, other);
+    EXPECT_EQ(zeph->aborts(), 1);
+    const std::vector<emuzeph::Frame> frames = deviceFramesFrom(before);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].bytes, buildFrame(0x02, 0x05, other));
+    EXPECT_TRUE(zeph->parseErrors().empty());
+    EXPECT_EQ(finish(), 1);
+}
+
+TEST_F(ServerE2E, WithEverySlotTakenTheNextClientIsServedWhenOneLeaves)
+{
+    addDevice(2);
+    startServer();
+    ZephClient &first = connect(0x01);
+    connect(0x02);
+
+    clients.push_back(std::make_unique<ZephClient>());
+    ZephClient &waiting = *clients.back();
+    ASSERT_EQ(zephClientConnect(&waiting, kSuffix, nullptr), ZEPH_ERROR_NONE);
+    const Bytes payload = {0x33};
+    ASSERT_EQ(zephClientSendFrame(&waiting, 0, 0x04, payload.data(), 1), ZEPH_ERROR_NONE);
+    EXPECT_EQ(receive(waiting, 2 * kQuietMs).result, ZEPH_ERROR_RESPONSE_TIMEOUT);
+
+    closeClient(first);
+    const Received echo = receive(waiting, kAnswerMs);
+    ASSERT_EQ(echo.result, ZEPH_ERROR_NONE);
+    EXPECT_EQ(echo.context, 0x01);  // the slot the first client left
+    EXPECT_EQ(echo.payload, payload);
+    EXPECT_EQ(finish(), 1);
+}
+
+// ---- device failures ----
+
+class ServerDeviceFailure : public ServerE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ServerDeviceFailure, FailingDeviceReadEndsTheServer)
+{
+    addDevice();
+    startServer();
+    ZephClient &client = connect(0x01);
+    if (GetParam())
+        device->disappear();
+    else
+        device->failInputReports(3, Failure::IoError);
+
+    EXPECT_EQ(receive(client, 2 * kAnswerMs).result, ZEPH_ERROR_PIPE_BROKEN);
+    EXPECT_EQ(waitExit(server, kExitTimeout), 1);
+    server = -1;
+    EXPECT_TRUE(inOrder(logMessages(), {"0 Read HID report error", "255 Wait for HID reader to terminate",
+                                        "255 Context handler terminated", "0 Server will terminate now"}))
+        << readFile(serverLog);
+    // The reader's last line comes after the log file was closed.
+    EXPECT_NE(readFile(serverOut).find("HID reader thread exit"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ServerDeviceFailure, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Unplugged" : "ReadFails");
+                         });
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

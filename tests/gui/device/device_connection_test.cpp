@@ -368,6 +368,31 @@ TEST_F(DeviceConnection, DisconnectWhileLoggingEndsTheLogging)
     }
 }
 
+TEST_F(DeviceConnection, DeviceChangeIgnoresRecordsWithoutSerialAndSurvivesAVanishedProbe)
+{
+    start({SimProbeBuilder::revisionB("B0001")});
+    const ViSession handle = access->currentDevice().handle;
+    ASSERT_TRUE(isOpenHandle(handle));
+
+    window->deviceChange(nullptr);
+    DEVICE_SETTINGS noSerial = access->currentDevice();
+    noSerial.serialNumber.clear();
+    window->deviceChange(&noSerial);
+    EXPECT_EQ(access->currentDevice().handle, handle);
+
+    // A probe that is no longer listed: the current one is left, nothing is connected,
+    // and the window keeps running.
+    DEVICE_SETTINGS gone = access->currentDevice();
+    gone.serialNumber = QStringLiteral("B0404");
+    gone.resourceName = QStringLiteral("USB::0x7F3C::0x80F8::B0404::RAW");
+    window->deviceChange(&gone);
+    EXPECT_EQ(access->currentDevice().handle, HANDLE_NONE);
+    EXPECT_EQ(preferredSerial().toString(), QStringLiteral("B0001"));
+    EXPECT_EQ(probes->bus().openSessionCount(), 0);
+    tick();
+    EXPECT_TRUE(prompt.messages().isEmpty());
+}
+
 TEST_F(DeviceConnection, ExitStoresTheConnectedProbeAsPreferred)
 {
     setPreferredSerial(QStringLiteral("B9999"));

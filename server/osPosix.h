@@ -16,6 +16,8 @@
 #include <stdbool.h>
 #include <stddef.h>
 
+#include "zephPipeComm.h"
+
 /* ---- mutexes ---- */
 
 typedef struct OS_Mutex {
@@ -52,7 +54,10 @@ void OS_sleep(unsigned int ms);
 
 /* ---- instance lock ---- */
 
-#define OS_INSTANCE_NAME_MAX 56   /* characters of the suffix used in the name */
+/* Characters of the suffix used in the lock name: as many as the socket name
+ * uses, so that two servers that would share a socket also share the lock and
+ * the second one stops instead of taking over the first one's socket. */
+#define OS_INSTANCE_NAME_MAX PIPE_SUFFIX_MAX
 
 enum OS_InstanceLockResult {
     OS_INSTANCE_TAKEN = 0,
@@ -65,7 +70,7 @@ typedef struct OS_InstanceLock {
 } OS_InstanceLock;
 
 /* Opens (creating it when needed, mode 0600) the lock file "Sem" + the first
- * 56 characters of `suffix` in the private directory. False when the directory
+ * OS_INSTANCE_NAME_MAX characters of `suffix` in the private directory. False when the directory
  * is refused, the suffix holds a '/', or the file cannot be opened. */
 bool OS_createInstanceLock(OS_InstanceLock *lock, const char *suffix);
 /* Tries to take the lock without waiting. */

@@ -95,12 +95,23 @@ TEST_F(InstanceLock, SecondHolderIsRefusedUntilTheFirstCloses)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(InstanceLock, NameKeepsFirst56CharactersOfTheSuffix)
+TEST_F(InstanceLock, NameKeepsTheCharactersOfTheSuffixThatTheSocketNameKeeps)
 {
     const std::string suffix(70, 'x');
     char path[256];
     ASSERT_TRUE(OS_instanceLockPath(suffix.c_str(), path, sizeof path));
-    EXPECT_EQ(std::string(path), dir() + "/Sem" + std::string(56, 'x'));
+    EXPECT_EQ(std::string(path), dir() + "/Sem" + std::string(30, 'x'));
+
+    // Two long suffixes that differ only past the socket name's length compete
+    // for one lock, as they would for one socket.
+    OS_InstanceLock first;
+    OS_InstanceLock second;
+    ASSERT_TRUE(OS_createInstanceLock(&first, (std::string(30, 'y') + "one").c_str()));
+    ASSERT_TRUE(OS_createInstanceLock(&second, (std::string(30, 'y') + "two").c_str()));
+    EXPECT_EQ(OS_tryInstanceLock(&first), OS_INSTANCE_TAKEN);
+    EXPECT_EQ(OS_tryInstanceLock(&second), OS_INSTANCE_HELD_ELSEWHERE);
+    OS_closeInstanceLock(&first);
+    OS_closeInstanceLock(&second);
 }
 
 TEST_F(InstanceLock, RefusesSlashInSuffixAndADirectoryOpenToOthers)

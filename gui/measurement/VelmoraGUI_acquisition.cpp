@@ -26,6 +26,7 @@ void VelmoraGUI::readDataFromDevice()
         m_tickMessage.clear();
 
         double readings[CHANNEL_TABLE_SIZE] = {};
+        const int connectionsBefore = m_connectCount;
         const DeviceTypes deviceType = static_cast<DeviceTypes>(m_currentDevice.deviceType);
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
             ChannelState &s = m_channels[ch];
@@ -43,9 +44,10 @@ void VelmoraGUI::readDataFromDevice()
                 s.averageSum += s.lastValue;
             }
             readings[ch] = reading;
-            // A failing readout may end in a lost connection; the remaining channels
-            // then have no session to read from.
-            if (m_currentDevice.handle == HANDLE_NONE)
+            // A failing readout may end in a lost connection, leaving the remaining
+            // channels no session to read from, or in a reconnection, which has run a
+            // tick of its own on the new session: either way this tick is over.
+            if (m_currentDevice.handle == HANDLE_NONE || m_connectCount != connectionsBefore)
                 return;
         }
 

@@ -265,6 +265,25 @@ TEST_F(DeviceConnection, ProbeBackWithinTheGracePeriodIsReconnected)
     EXPECT_TRUE(isOpenHandle(access->currentDevice().handle));
 }
 
+TEST_F(DeviceConnection, ReconnectionDuringATickReadsEveryChannelOncePerTickAfterwards)
+{
+    start({SimProbeBuilder::revisionB("B0001").status(1, 2, KVHQX_ERROR_TIMEOUT)});
+    const QString resource = probes->resourceOf(QStringLiteral("B0001"));
+    tick();
+    ASSERT_EQ(access->currentDevice().handle, HANDLE_SUSPENDED);
+    clock.advanceMs(10001);
+    tick(); // reconnects inside the tick
+    ASSERT_TRUE(isOpenHandle(access->currentDevice().handle));
+
+    for (int s = 1; s <= 3; ++s) {
+        SCOPED_TRACE(s);
+        const qint64 before = probes->bus().readCount(resource, 1, KVHQX_ATTR_CURRENT);
+        clock.advanceMs(1000);
+        tick();
+        EXPECT_EQ(probes->bus().readCount(resource, 1, KVHQX_ATTR_CURRENT), before + 1);
+    }
+}
+
 TEST_F(DeviceConnection, ReadoutsFailingForMoreThanTenSecondsEndInOneAttemptAndTheLostWarning)
 {
     start({SimProbeBuilder::revisionB("B0001")});

@@ -1,5 +1,6 @@
 // Entry point of every GUI test program: a QApplication on the offscreen platform
 // (unless the caller chose another one) and a private settings store.
+#include "app/Clock.h"
 #include "device/InstanceCheck.h"
 
 #include <QApplication>
@@ -23,6 +24,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // Test programs run side by side; none of them is a second instance of the program.
     InstanceCheck::setProcessLister(InstanceCheck::listOnlyThisProcess);
+    // No test waits for real: time moves only when a test moves it.
+    ManualClock clock;
+    Clock::setInstance(&clock);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    Clock::setInstance(nullptr);
+    return result;
 }

@@ -13,10 +13,6 @@ void pendingFeature(const char *operation)
 } // namespace
 
 // --- device (connection lifecycle, device dialogs) ---
-void VelmoraGUI::registerDeviceNotification()
-{
-    pendingFeature("registerDeviceNotification");
-}
 
 // --- acquisition loop, logging control, live values and statistics, gauges ---
 

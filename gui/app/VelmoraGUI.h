@@ -172,6 +172,11 @@ public slots:
     void signalNameChanged();
     // gauges and logging file
     void setLcdNumbersSmall(SENSOR_CHANNEL channel);
+    // [hotplug slots]
+    // A device arrival from the arrival source: connects a probe whose path names it
+    // while none is connected or the connection is suspended. Always answers false, so
+    // the arrival is not taken from anyone else who listens.
+    bool winEvent(int deviceType, const QString &devicePath);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -392,4 +397,7 @@ private:
     QString m_loggingFileFilter;
     LoggingLayout m_loggingLayout = LoggingLayout::None;
     LoggingFile m_loggingFile;
+    // [hotplug members]
+    // Source of device arrivals (owned through the parent chain; never unregistered).
+    class DeviceArrivalSource *m_deviceNotification = nullptr;
 };

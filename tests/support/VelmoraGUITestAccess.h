@@ -111,6 +111,8 @@ public:
     {
         w.writeLoggingRecord(sampleTime, t, h, e1, e2);
     }
+    // [hotplug access]
+    DeviceArrivalSource *deviceNotification() { return w.m_deviceNotification; }
 
 private:
     VelmoraGUI &w;

@@ -1,0 +1,152 @@
+// The udev arrival source on a umockdev test bed. libudev sees the test bed only under
+// umockdev's preload, so each test starts itself again in a child process under
+// umockdev-wrapper and passes when that run passes.
+// GLib's headers use "signals" as a name: they come before Qt's.
+#include <umockdev.h>
+
+#include "device/DeviceArrivalUdev.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const kProbeSysPath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-4";
+const char *const kProbeDescription = "P: /devices/pci0000:00/0000:00:14.0/usb1/1-4\n"
+                                      "E: SUBSYSTEM=usb\n"
+                                      "E: DEVTYPE=usb_device\n"
+                                      "E: PRODUCT=7f3c/80f8/100\n"
+                                      "A: idVendor=7f3c\\n\n"
+                                      "A: idProduct=80f8\\n\n"
+                                      "A: serial=B0001\\n\n";
+const char *const kInterfaceSysPath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0";
+const char *const kInterfaceDescription = "P: /devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0\n"
+                                          "E: SUBSYSTEM=usb\n"
+                                          "E: DEVTYPE=usb_interface\n"
+                                          "E: PRODUCT=7f3c/80f8/100\n"
+                                          "A: bInterfaceNumber=00\\n\n";
+// A device of another vendor without sysfs ids or serial: PRODUCT and the sysfs name.
+const char *const kOtherSysPath = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-5";
+const char *const kOtherDescription = "P: /devices/pci0000:00/0000:00:14.0/usb1/1-5\n"
+                                      "E: SUBSYSTEM=usb\n"
+                                      "E: DEVTYPE=usb_device\n"
+                                      "E: PRODUCT=403/6001/600\n";
+
+const char *const kChildMarker = "VELMORA_UMOCKDEV_CHILD";
+
+bool underPreload()
+{
+    const QByteArray preload = qgetenv("LD_PRELOAD");
+    return preload.contains("libumockdev-preload");
+}
+
+// Runs the current test in a child process under the preload; false when this process
+// already runs under it and the test is to run here.
+bool ranUnderPreload()
+{
+    if (underPreload())
+        return false;
+    // A child that finds no preload fails rather than starting yet another child.
+    if (qEnvironmentVariableIsSet(kChildMarker)) {
+        ADD_FAILURE() << "umockdev-wrapper did not preload the umockdev library";
+        return true;
+    }
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter =
+        QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kChildMarker), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral(VELMORA_UMOCKDEV_WRAPPER), {QCoreApplication::applicationFilePath(), filter});
+    const bool finished = child.waitForFinished(60000);
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(finished) << output.toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+    return true;
+}
+
+class HotplugUdevSource : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!underPreload())
+            return;
+        testbed = umockdev_testbed_new();
+        ASSERT_NE(testbed, nullptr);
+    }
+    void TearDown() override
+    {
+        if (testbed)
+            g_object_unref(testbed);
+    }
+    void add(const char *description)
+    {
+        GError *error = nullptr;
+        const bool added = umockdev_testbed_add_from_string(testbed, description, &error);
+        ASSERT_TRUE(added) << (error ? error->message : "unknown error");
+    }
+    // Waits until the spy holds count arrivals, then a little longer for any stray one.
+    static void waitForArrivals(QSignalSpy &spy, int count)
+    {
+        for (int i = 0; i < 50 && spy.count() < count; ++i)
+            spy.wait(100);
+        QTest::qWait(200);
+    }
+
+    UMockdevTestbed *testbed = nullptr;
+};
+
+TEST_F(HotplugUdevSource, ReportsTheArrivalOfAUsbDeviceWithItsIds)
+{
+    if (ranUnderPreload())
+        return;
+    add(kProbeDescription);
+    UdevArrivalSource source;
+    ASSERT_EQ(source.start(), 0);
+    EXPECT_EQ(source.start(), 0); // a second start keeps the one monitor
+    QSignalSpy spy(&source, &DeviceArrivalSource::deviceArrived);
+
+    umockdev_testbed_uevent(testbed, kProbeSysPath, "add");
+    waitForArrivals(spy, 1);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), kDeviceInterfaceBroadcast);
+    const QString path = spy.at(0).at(1).toString();
+    EXPECT_EQ(path, QStringLiteral("\\\\?\\USB#VID_7f3c&PID_80f8#B0001#{A5DCBF10-6530-11D2-901F-00C04FB951ED}"));
+    EXPECT_TRUE(isProbeDevicePath(path));
+}
+
+TEST_F(HotplugUdevSource, ReportsOnlyArrivalsOfWholeDevices)
+{
+    if (ranUnderPreload())
+        return;
+    add(kProbeDescription);
+    add(kInterfaceDescription);
+    add(kOtherDescription);
+    UdevArrivalSource source;
+    ASSERT_EQ(source.start(), 0);
+    QSignalSpy spy(&source, &DeviceArrivalSource::deviceArrived);
+
+    umockdev_testbed_uevent(testbed, kInterfaceSysPath, "add");
+    umockdev_testbed_uevent(testbed, kProbeSysPath, "bind");
+    umockdev_testbed_uevent(testbed, kOtherSysPath, "add");
+    umockdev_testbed_uevent(testbed, kProbeSysPath, "remove");
+    umockdev_testbed_uevent(testbed, kProbeSysPath, "add");
+    waitForArrivals(spy, 2);
+
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(0).at(1).toString(),
+              QStringLiteral("\\\\?\\USB#VID_0403&PID_6001#1-5#{A5DCBF10-6530-11D2-901F-00C04FB951ED}"));
+    EXPECT_FALSE(isProbeDevicePath(spy.at(0).at(1).toString()));
+    EXPECT_TRUE(isProbeDevicePath(spy.at(1).at(1).toString()));
+}
+
+} // namespace

@@ -99,187 +99,37 @@ void VelmoraGUI::refreshValueTable()
 {
     pendingFeature("refreshValueTable");
 }
-
-// --- channel settings, units, thermistor parameters ---
-void VelmoraGUI::setSensEnabled(bool)
+void VelmoraGUI::setCurveAttached(SENSOR_CHANNEL, bool)
 {
-    pendingFeature("setSensEnabled");
+    pendingFeature("setCurveAttached");
 }
-void VelmoraGUI::clearMeasPropValues(SENSOR_CHANNEL)
+void VelmoraGUI::setTemperaturePlotVisible(bool)
 {
-    pendingFeature("clearMeasPropValues");
+    pendingFeature("setTemperaturePlotVisible");
 }
-void VelmoraGUI::signalNameChanged()
+void VelmoraGUI::setHumidityPlotVisible(bool)
 {
-    pendingFeature("signalNameChanged");
+    pendingFeature("setHumidityPlotVisible");
 }
-void VelmoraGUI::settingsToDefault()
+void VelmoraGUI::styleLegendItems()
 {
-    pendingFeature("settingsToDefault");
+    pendingFeature("styleLegendItems");
 }
-void VelmoraGUI::collectMeasChanActive()
+void VelmoraGUI::setExternalCurveTitles(const QString &, const QString &)
 {
-    pendingFeature("collectMeasChanActive");
+    pendingFeature("setExternalCurveTitles");
 }
-void VelmoraGUI::temperatureUnitChanged(int)
+void VelmoraGUI::setValueTableHeaders()
 {
-    pendingFeature("temperatureUnitChanged");
+    pendingFeature("setValueTableHeaders");
 }
-void VelmoraGUI::setSensMeasuredChecked_1(bool)
+void VelmoraGUI::setValueTableActiveChannels(int)
 {
-    pendingFeature("setSensMeasuredChecked_1");
+    pendingFeature("setValueTableActiveChannels");
 }
-void VelmoraGUI::setSensMeasuredChecked_2(bool)
+void VelmoraGUI::setZoomUnitLabels(int)
 {
-    pendingFeature("setSensMeasuredChecked_2");
-}
-void VelmoraGUI::setSensMeasuredChecked_3(bool)
-{
-    pendingFeature("setSensMeasuredChecked_3");
-}
-void VelmoraGUI::setSensMeasuredChecked_4(bool)
-{
-    pendingFeature("setSensMeasuredChecked_4");
-}
-void VelmoraGUI::setSensDisplayedChecked_1(bool)
-{
-    pendingFeature("setSensDisplayedChecked_1");
-}
-void VelmoraGUI::setSensDisplayedChecked_2(bool)
-{
-    pendingFeature("setSensDisplayedChecked_2");
-}
-void VelmoraGUI::setSensDisplayedChecked_3(bool)
-{
-    pendingFeature("setSensDisplayedChecked_3");
-}
-void VelmoraGUI::setSensDisplayedChecked_4(bool)
-{
-    pendingFeature("setSensDisplayedChecked_4");
-}
-void VelmoraGUI::identifierExtTempNameChanged_1()
-{
-    pendingFeature("identifierExtTempNameChanged_1");
-}
-void VelmoraGUI::identifierExtTempNameChanged_2()
-{
-    pendingFeature("identifierExtTempNameChanged_2");
-}
-void VelmoraGUI::setSensEqualizedChecked_1(bool)
-{
-    pendingFeature("setSensEqualizedChecked_1");
-}
-void VelmoraGUI::setSensEqualizedChecked_3(bool)
-{
-    pendingFeature("setSensEqualizedChecked_3");
-}
-void VelmoraGUI::setSensEqualizedChecked_4(bool)
-{
-    pendingFeature("setSensEqualizedChecked_4");
-}
-void VelmoraGUI::setSensOffsetChanged_1(double)
-{
-    pendingFeature("setSensOffsetChanged_1");
-}
-void VelmoraGUI::setSensOffsetChanged_2(double)
-{
-    pendingFeature("setSensOffsetChanged_2");
-}
-void VelmoraGUI::setSensOffsetChanged_3(double)
-{
-    pendingFeature("setSensOffsetChanged_3");
-}
-void VelmoraGUI::setSensOffsetChanged_4(double)
-{
-    pendingFeature("setSensOffsetChanged_4");
-}
-void VelmoraGUI::setAnalogRangeMinChanged_1(double)
-{
-    pendingFeature("setAnalogRangeMinChanged_1");
-}
-void VelmoraGUI::setAnalogRangeMinChanged_2(double)
-{
-    pendingFeature("setAnalogRangeMinChanged_2");
-}
-void VelmoraGUI::setAnalogRangeMinChanged_3(double)
-{
-    pendingFeature("setAnalogRangeMinChanged_3");
-}
-void VelmoraGUI::setAnalogRangeMinChanged_4(double)
-{
-    pendingFeature("setAnalogRangeMinChanged_4");
-}
-void VelmoraGUI::setAnalogRangeMaxChanged_1(double)
-{
-    pendingFeature("setAnalogRangeMaxChanged_1");
-}
-void VelmoraGUI::setAnalogRangeMaxChanged_2(double)
-{
-    pendingFeature("setAnalogRangeMaxChanged_2");
-}
-void VelmoraGUI::setAnalogRangeMaxChanged_3(double)
-{
-    pendingFeature("setAnalogRangeMaxChanged_3");
-}
-void VelmoraGUI::setAnalogRangeMaxChanged_4(double)
-{
-    pendingFeature("setAnalogRangeMaxChanged_4");
-}
-void VelmoraGUI::setAnalogRangeLowChanged_1(double)
-{
-    pendingFeature("setAnalogRangeLowChanged_1");
-}
-void VelmoraGUI::setAnalogRangeLowChanged_2(double)
-{
-    pendingFeature("setAnalogRangeLowChanged_2");
-}
-void VelmoraGUI::setAnalogRangeLowChanged_3(double)
-{
-    pendingFeature("setAnalogRangeLowChanged_3");
-}
-void VelmoraGUI::setAnalogRangeLowChanged_4(double)
-{
-    pendingFeature("setAnalogRangeLowChanged_4");
-}
-void VelmoraGUI::setAnalogRangeHighChanged_1(double)
-{
-    pendingFeature("setAnalogRangeHighChanged_1");
-}
-void VelmoraGUI::setAnalogRangeHighChanged_2(double)
-{
-    pendingFeature("setAnalogRangeHighChanged_2");
-}
-void VelmoraGUI::setAnalogRangeHighChanged_3(double)
-{
-    pendingFeature("setAnalogRangeHighChanged_3");
-}
-void VelmoraGUI::setAnalogRangeHighChanged_4(double)
-{
-    pendingFeature("setAnalogRangeHighChanged_4");
-}
-void VelmoraGUI::sensThermR0Changed_1(double)
-{
-    pendingFeature("sensThermR0Changed_1");
-}
-void VelmoraGUI::sensThermR0Changed_2(double)
-{
-    pendingFeature("sensThermR0Changed_2");
-}
-void VelmoraGUI::sensThermT0Changed_1(double)
-{
-    pendingFeature("sensThermT0Changed_1");
-}
-void VelmoraGUI::sensThermT0Changed_2(double)
-{
-    pendingFeature("sensThermT0Changed_2");
-}
-void VelmoraGUI::sensThermBetaChanged_1(double)
-{
-    pendingFeature("sensThermBetaChanged_1");
-}
-void VelmoraGUI::sensThermBetaChanged_2(double)
-{
-    pendingFeature("sensThermBetaChanged_2");
+    pendingFeature("setZoomUnitLabels");
 }
 
 // --- data files, configuration files, persistent settings ---

@@ -170,6 +170,28 @@ public slots:
     int getVecLength();
     void clearMeasPropValues(SENSOR_CHANNEL channel);
     void signalNameChanged();
+    // [channel configuration slots]
+    // Thermometer bar ranges and windows of the three temperature channels converted in
+    // place from one unit into another.
+    void analogRangesCelsiusToFahrenheit();
+    void analogRangesCelsiusToKelvin();
+    void analogRangesFahrenheitToCelsius();
+    void analogRangesFahrenheitToKelvin();
+    void analogRangesKelvinToCelsius();
+    void analogRangesKelvinToFahrenheit();
+    void analogLimitsCelsiusToFahrenheit();
+    void analogLimitsCelsiusToKelvin();
+    void analogLimitsFahrenheitToCelsius();
+    void analogLimitsFahrenheitToKelvin();
+    void analogLimitsKelvinToCelsius();
+    void analogLimitsKelvinToFahrenheit();
+    // External sensor names stored without any other effect.
+    void setSensExtName1(const QString &name);
+    void setSensExtName2(const QString &name);
+    // The statistics row of a channel in the results box.
+    void setMeasPropEnabled(SENSOR_CHANNEL channel, bool enabled);
+    // Channel settings to their defaults (part of settingsToDefault).
+    void setSensDefault();
     // gauges and logging file
     void setLcdNumbersSmall(SENSOR_CHANNEL channel);
     // [hotplug slots]
@@ -356,6 +378,48 @@ private:
     void applyGraphValueRanges(int count);
     void refreshGraphsAndTable();
     void showLiveValue(SENSOR_CHANNEL channel);
+    // [channel configuration members]
+    // Unit before the change in progress; set while values are being converted (the
+    // bar range and window slots then leave the box limits alone).
+    int m_previousUnit = -1;
+    bool m_unitChangeInProgress = false;
+    // Per channel (index 1 … 4): offset added to new measurements (mirror of the offset
+    // box) and the offset already contained in the logged data, both in the display unit.
+    double m_offset[CHANNEL_TABLE_SIZE] = {};
+    double m_appliedOffset[CHANNEL_TABLE_SIZE] = {};
+    // Curve shown in the graph; edge detection of a channel being switched on.
+    bool m_displayed[CHANNEL_TABLE_SIZE] = {};
+    bool m_measuredNow[CHANNEL_TABLE_SIZE] = {};
+    bool m_measuredBefore[CHANNEL_TABLE_SIZE] = {};
+    // Bits 0 … 3 for channels 1 … 4 that are active (measured, or contained in file data).
+    int m_activeChannelMask = 0;
+    // Channel-settings steps.
+    void convertAnalogRanges(int from, int to);
+    void convertAnalogLimits(int from, int to);
+    void renewRangeBoxes(SENSOR_CHANNEL channel);
+    void applyMeasuredChecked(SENSOR_CHANNEL channel, bool on);
+    void applyDisplayedChecked(SENSOR_CHANNEL channel, bool on);
+    void applyReference(SENSOR_CHANNEL reference, bool on);
+    void applyOffset(SENSOR_CHANNEL channel, double offset);
+    // Bar range minimum or maximum, window low or high of a channel.
+    void applyBarRange(SENSOR_CHANNEL channel, bool maximum, double value);
+    void applyWindow(SENSOR_CHANNEL channel, bool high, double value);
+    void setExtNameWidgetsEnabled(SENSOR_CHANNEL channel, bool enabled);
+    // Label, minimum, average, maximum and fluctuation of a channel in the results box.
+    QVector<QWidget *> statisticsRow(SENSOR_CHANNEL channel) const;
+    void redrawUnlessFileData();
+    // Thermistor parameter change of TH1 (index 0) or TH2 (index 1).
+    void changeThermistorParameter(int index, int parameter, double value);
+    ViStatus sendThermistorParams(int index, double r0, double t0, double beta);
+    // Graph, zoom and value table operations the channel settings use.
+    void setCurveAttached(SENSOR_CHANNEL channel, bool attached);
+    void setTemperaturePlotVisible(bool visible);
+    void setHumidityPlotVisible(bool visible);
+    void styleLegendItems();
+    void setExternalCurveTitles(const QString &name1, const QString &name2);
+    void setValueTableHeaders();
+    void setValueTableActiveChannels(int mask);
+    void setZoomUnitLabels(int unit);
     // gauges and logging file
     // The bar gauge of a channel; null for any other number.
     QwtThermo *gauge(SENSOR_CHANNEL channel) const;

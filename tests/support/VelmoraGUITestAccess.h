@@ -113,6 +113,17 @@ public:
     }
     // [hotplug access]
     DeviceArrivalSource *deviceNotification() { return w.m_deviceNotification; }
+    // [channel configuration access]
+    double &offset(SENSOR_CHANNEL ch) { return w.m_offset[ch]; }
+    double &appliedOffset(SENSOR_CHANNEL ch) { return w.m_appliedOffset[ch]; }
+    bool &displayed(SENSOR_CHANNEL ch) { return w.m_displayed[ch]; }
+    bool &measuredBefore(SENSOR_CHANNEL ch) { return w.m_measuredBefore[ch]; }
+    int &previousUnit() { return w.m_previousUnit; }
+    bool &unitChangeInProgress() { return w.m_unitChangeInProgress; }
+    int &activeChannelMask() { return w.m_activeChannelMask; }
+    QString &extName(int index) { return w.m_extChannelName[index]; }
+    void setSensDefault() { w.setSensDefault(); }
+    void collectMeasChanActive() { w.collectMeasChanActive(); }
 
 private:
     VelmoraGUI &w;

@@ -386,8 +386,9 @@ TEST_F(DisplayWindow, ClearingTheMeasurementResetsTheResultsBox)
     EXPECT_FALSE(access.fileDataShown());
     EXPECT_EQ(access.tickCount(), 0);
     EXPECT_EQ(access.lastSampleTick(), 0);
-    // Not full: the live values stay.
-    EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("50.00"));
+    // Not full: the live values are not cleared, but the names' redraw shows them as
+    // the window has them, and without a probe it has none.
+    EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("--.--"));
     access.clearAllMeasurements(true);
     EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("--.--"));
 }
@@ -471,7 +472,7 @@ TEST_F(DisplayTicks, SamplesModeShowsStatisticsProgressAndCountOfEveryTick)
         {"19.25", "21.40", "23.50", "4.25"},
         {"40.00", "42.00", "44.00", "4.00"},
         {"-6.25", "-4.90", "-3.75", "2.50"},
-        {"untouched", "untouched", "untouched", "untouched"}, // no thermistor: not measured
+        {"-.--", "-.--", "-.--", "-.--"}, // no thermistor: not measured, cleared at the start
     };
     for (int ch = 0; ch < 4; ++ch)
         for (int field = 0; field < 4; ++field)

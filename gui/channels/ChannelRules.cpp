@@ -1,0 +1,39 @@
+#include "channels/ChannelRules.h"
+
+#include <QCoreApplication>
+
+namespace ChannelRules {
+
+double referenceOffset(double offset, double valueK, double valueRef)
+{
+    return offset - (valueK - valueRef);
+}
+
+void reoffsetSeries(QVector<QPointF> &series, double applied, double offset)
+{
+    for (QPointF &point : series)
+        point.setY(point.y() - applied + offset);
+}
+
+BoxLimits lowerBoxLimits(double measMin, double upper)
+{
+    return {measMin, upper - 1.0};
+}
+
+BoxLimits upperBoxLimits(double lower, double measMax)
+{
+    return {lower + 1.0, measMax};
+}
+
+QString thermistorRejectedText(ThermistorParameter parameter)
+{
+    const char *name = parameter == ThermistorParameter::R0   ? "R0"
+                       : parameter == ThermistorParameter::T0 ? "T0"
+                                                              : "Beta";
+    return QCoreApplication::translate("VelmoraGUI",
+                                       "With new %1 value the temperature exceeds allowed temperature range\n\n"
+                                       "(-273.15 \u00B0C to 999.00 \u00B0C).\n\nOld %1 value will be used.\n")
+        .arg(QLatin1String(name));
+}
+
+} // namespace ChannelRules

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+// Rules of the channel settings, free of widgets and devices.
+namespace ChannelRules {
+
+// Offset that makes channel k show the reference channel's value: o is k's current
+// offset, valueK and valueRef the values both show now.
+double referenceOffset(double offset, double valueK, double valueRef);
+
+// Replaces the offset contained in every sample's y (applied) by the new offset.
+void reoffsetSeries(QVector<QPointF> &series, double applied, double offset);
+
+// Limits of a pair of range boxes (bar range minimum/maximum, window low/high): both
+// ends stay inside the measurement range and at least 1 unit apart.
+struct BoxLimits {
+    double minimum = 0.0;
+    double maximum = 0.0;
+};
+// Limits of the lower box, given the upper value.
+BoxLimits lowerBoxLimits(double measMin, double upper);
+// Limits of the upper box, given the lower value.
+BoxLimits upperBoxLimits(double lower, double measMax);
+
+// Default thermistor parameters: R0 in ohm, T0 in °C, B in kelvin.
+constexpr double kDefaultThermR0 = 10000.0;
+constexpr double kDefaultThermT0 = 25.0;
+constexpr double kDefaultThermBeta = 3988.0;
+
+// The thermistor parameters the dialog edits.
+enum class ThermistorParameter { R0, T0, Beta };
+
+// Warning text when the probe's temperature range for a new parameter is not acceptable.
+QString thermistorRejectedText(ThermistorParameter parameter);
+
+} // namespace ChannelRules

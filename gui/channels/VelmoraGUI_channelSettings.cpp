@@ -1,0 +1,494 @@
+// Channel settings of the main window: measured, displayed and reference states,
+// offsets, bar ranges and colour windows, external sensor names, the lock while
+// logging, the statistics rows and the defaults.
+#include "app/VelmoraGUI.h"
+#include "channels/ChannelRules.h"
+#include "channels/SetupPanel.h"
+#include "channels/TemperatureUnits.h"
+
+#include <QApplication>
+
+namespace {
+const SENSOR_CHANNEL kTemperatureChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1,
+                                               CHANNEL_EXT_TEMPERATURE_2};
+const char *const kNoStatisticText = "-.--";
+
+// Wait cursor for the lifetime of a slot that changes data or several widgets.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+bool isExternalChannel(SENSOR_CHANNEL channel)
+{
+    return channel == CHANNEL_EXT_TEMPERATURE_1 || channel == CHANNEL_EXT_TEMPERATURE_2;
+}
+
+typedef void (VelmoraGUI::*DoubleSlot)(double);
+const DoubleSlot kOffsetSlots[CHANNEL_TABLE_SIZE] = {nullptr, &VelmoraGUI::setSensOffsetChanged_1,
+                                                     &VelmoraGUI::setSensOffsetChanged_2,
+                                                     &VelmoraGUI::setSensOffsetChanged_3,
+                                                     &VelmoraGUI::setSensOffsetChanged_4};
+typedef void (VelmoraGUI::*BoolSlot)(bool);
+const BoolSlot kDisplayedSlots[CHANNEL_TABLE_SIZE] = {nullptr, &VelmoraGUI::setSensDisplayedChecked_1,
+                                                      &VelmoraGUI::setSensDisplayedChecked_2,
+                                                      &VelmoraGUI::setSensDisplayedChecked_3,
+                                                      &VelmoraGUI::setSensDisplayedChecked_4};
+} // namespace
+
+// --- slots of the settings dialog ---
+
+void VelmoraGUI::setSensMeasuredChecked_1(bool on) { applyMeasuredChecked(CHANNEL_TEMPERATURE, on); }
+void VelmoraGUI::setSensMeasuredChecked_2(bool on) { applyMeasuredChecked(CHANNEL_HUMIDITY, on); }
+void VelmoraGUI::setSensMeasuredChecked_3(bool on) { applyMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, on); }
+void VelmoraGUI::setSensMeasuredChecked_4(bool on) { applyMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2, on); }
+void VelmoraGUI::setSensDisplayedChecked_1(bool on) { applyDisplayedChecked(CHANNEL_TEMPERATURE, on); }
+void VelmoraGUI::setSensDisplayedChecked_2(bool on) { applyDisplayedChecked(CHANNEL_HUMIDITY, on); }
+void VelmoraGUI::setSensDisplayedChecked_3(bool on) { applyDisplayedChecked(CHANNEL_EXT_TEMPERATURE_1, on); }
+void VelmoraGUI::setSensDisplayedChecked_4(bool on) { applyDisplayedChecked(CHANNEL_EXT_TEMPERATURE_2, on); }
+void VelmoraGUI::setSensEqualizedChecked_1(bool on) { applyReference(CHANNEL_TEMPERATURE, on); }
+void VelmoraGUI::setSensEqualizedChecked_3(bool on) { applyReference(CHANNEL_EXT_TEMPERATURE_1, on); }
+void VelmoraGUI::setSensEqualizedChecked_4(bool on) { applyReference(CHANNEL_EXT_TEMPERATURE_2, on); }
+void VelmoraGUI::setSensOffsetChanged_1(double off) { applyOffset(CHANNEL_TEMPERATURE, off); }
+void VelmoraGUI::setSensOffsetChanged_2(double off) { applyOffset(CHANNEL_HUMIDITY, off); }
+void VelmoraGUI::setSensOffsetChanged_3(double off) { applyOffset(CHANNEL_EXT_TEMPERATURE_1, off); }
+void VelmoraGUI::setSensOffsetChanged_4(double off) { applyOffset(CHANNEL_EXT_TEMPERATURE_2, off); }
+void VelmoraGUI::setAnalogRangeMinChanged_1(double v) { applyBarRange(CHANNEL_TEMPERATURE, false, v); }
+void VelmoraGUI::setAnalogRangeMinChanged_2(double v) { applyBarRange(CHANNEL_HUMIDITY, false, v); }
+void VelmoraGUI::setAnalogRangeMinChanged_3(double v) { applyBarRange(CHANNEL_EXT_TEMPERATURE_1, false, v); }
+void VelmoraGUI::setAnalogRangeMinChanged_4(double v) { applyBarRange(CHANNEL_EXT_TEMPERATURE_2, false, v); }
+void VelmoraGUI::setAnalogRangeMaxChanged_1(double v) { applyBarRange(CHANNEL_TEMPERATURE, true, v); }
+void VelmoraGUI::setAnalogRangeMaxChanged_2(double v) { applyBarRange(CHANNEL_HUMIDITY, true, v); }
+void VelmoraGUI::setAnalogRangeMaxChanged_3(double v) { applyBarRange(CHANNEL_EXT_TEMPERATURE_1, true, v); }
+void VelmoraGUI::setAnalogRangeMaxChanged_4(double v) { applyBarRange(CHANNEL_EXT_TEMPERATURE_2, true, v); }
+void VelmoraGUI::setAnalogRangeLowChanged_1(double v) { applyWindow(CHANNEL_TEMPERATURE, false, v); }
+void VelmoraGUI::setAnalogRangeLowChanged_2(double v) { applyWindow(CHANNEL_HUMIDITY, false, v); }
+void VelmoraGUI::setAnalogRangeLowChanged_3(double v) { applyWindow(CHANNEL_EXT_TEMPERATURE_1, false, v); }
+void VelmoraGUI::setAnalogRangeLowChanged_4(double v) { applyWindow(CHANNEL_EXT_TEMPERATURE_2, false, v); }
+void VelmoraGUI::setAnalogRangeHighChanged_1(double v) { applyWindow(CHANNEL_TEMPERATURE, true, v); }
+void VelmoraGUI::setAnalogRangeHighChanged_2(double v) { applyWindow(CHANNEL_HUMIDITY, true, v); }
+void VelmoraGUI::setAnalogRangeHighChanged_3(double v) { applyWindow(CHANNEL_EXT_TEMPERATURE_1, true, v); }
+void VelmoraGUI::setAnalogRangeHighChanged_4(double v) { applyWindow(CHANNEL_EXT_TEMPERATURE_2, true, v); }
+
+// --- measured and displayed ---
+
+void VelmoraGUI::setExtNameWidgetsEnabled(SENSOR_CHANNEL channel, bool enabled)
+{
+    if (m_setupPanel && isExternalChannel(channel))
+        m_setupPanel->setExtNameEnabled(channel, enabled);
+}
+
+void VelmoraGUI::applyMeasuredChecked(SENSOR_CHANNEL n, bool on)
+{
+    WaitCursor wait;
+    if (m_setupPanel) {
+        m_setupPanel->setDisplayedEnabled(n, on);
+        if (n != CHANNEL_HUMIDITY)
+            m_setupPanel->setEqualizedEnabled(n, on);
+        m_setupPanel->setDisplayedChecked(n, on);
+    }
+    (this->*kDisplayedSlots[n])(on);
+    if (m_setupPanel)
+        m_setupPanel->setAnalogRangeEnabled(n, on);
+    if (isExternalChannel(n)) {
+        if (m_setupPanel)
+            m_setupPanel->setMeasRangeEnabled(n, on);
+        m_displayed[n] = on;
+    }
+
+    QLabel *const labels[CHANNEL_TABLE_SIZE] = {nullptr, ui.lcdNumber_1, ui.lcdNumber_2, ui.lcdNumber_3,
+                                                ui.lcdNumber_4};
+    QGroupBox *const boxes[CHANNEL_TABLE_SIZE] = {nullptr, ui.measChanBox_1, ui.measChanBox_2, ui.measChanBox_3,
+                                                  ui.measChanBox_4};
+    labels[n]->setEnabled(on);
+    boxes[n]->setVisible(on);
+
+    if (!on) {
+        m_measuredNow[n] = false;
+    } else if (!m_measuredBefore[n]) {
+        m_measuredNow[n] = true;
+        if (m_setupPanel)
+            m_setupPanel->setOffsetEnabled(n, true);
+        setExtNameWidgetsEnabled(n, true);
+        setMeasPropEnabled(n, true);
+        setLcdNumbersSmall(n);
+        ui.tab_measurement->update();
+        m_gaugeAutoScalePending[n] = true;
+        m_firstValuePending[n] = true;
+    }
+
+    m_measuredBefore[n] = m_measuredNow[n];
+    m_channelMeasured[n] = on;
+    collectMeasChanActive();
+}
+
+void VelmoraGUI::applyDisplayedChecked(SENSOR_CHANNEL n, bool on)
+{
+    WaitCursor wait;
+    m_displayed[n] = on;
+    if (!ui.StartStopButton->isChecked()) {
+        if (m_setupPanel)
+            m_setupPanel->setOffsetEnabled(n, on);
+        setExtNameWidgetsEnabled(n, on);
+    }
+    setMeasPropEnabled(n, on);
+
+    if (n == CHANNEL_HUMIDITY) {
+        setHumidityPlotVisible(on);
+    } else {
+        if (on)
+            setTemperaturePlotVisible(true);
+        setCurveAttached(n, on);
+        if (!m_displayed[CHANNEL_TEMPERATURE] && !m_displayed[CHANNEL_EXT_TEMPERATURE_1]
+            && !m_displayed[CHANNEL_EXT_TEMPERATURE_2])
+            setTemperaturePlotVisible(false);
+    }
+
+    redrawUnlessFileData();
+
+    if (n == CHANNEL_EXT_TEMPERATURE_1)
+        styleLegendItems();
+}
+
+void VelmoraGUI::redrawUnlessFileData()
+{
+    if (m_fileDataShown)
+        return;
+    displayDataMeas();
+    displayDataLog();
+}
+
+// --- reference and offsets ---
+
+void VelmoraGUI::applyReference(SENSOR_CHANNEL r, bool on)
+{
+    if (ui.StartStopButton->isChecked() || !m_setupPanel)
+        return;
+    WaitCursor wait;
+    m_setupPanel->setEqualizedChecked(r, on);
+    for (SENSOR_CHANNEL k : kTemperatureChannels) {
+        if (k == r)
+            continue;
+        if (on) {
+            m_setupPanel->setEqualizedChecked(k, false);
+            if (m_setupPanel->isMeasuredChecked(k)) {
+                const double offset = ChannelRules::referenceOffset(
+                    m_setupPanel->getOffset(k), m_channels[k].displayValue, m_channels[r].displayValue);
+                (this->*kOffsetSlots[k])(offset);
+            }
+        } else {
+            (this->*kOffsetSlots[k])(0.0);
+        }
+    }
+}
+
+void VelmoraGUI::applyOffset(SENSOR_CHANNEL n, double off)
+{
+    WaitCursor wait;
+    if (m_setupPanel)
+        m_setupPanel->setOffsetBox(n, SetupPanel::BoxValue, off);
+    m_offset[n] = off;
+
+    QVector<QPointF> &series = m_loggedSeries[n];
+    ChannelRules::reoffsetSeries(series, m_appliedOffset[n], off);
+    m_appliedOffset[n] = off;
+    if (!series.isEmpty())
+        m_channels[n].displayValue = series.last().y();
+
+    resetValueTable();
+    redrawUnlessFileData();
+}
+
+// --- bar ranges and windows ---
+
+namespace {
+// Limits of the minimum and maximum boxes (or the low and high boxes) of a channel for
+// the pair lower … upper inside the measurement range.
+void setPairLimits(SetupPanel *panel, void (SetupPanel::*setLowerLimits)(int, double, double),
+                   void (SetupPanel::*setUpperLimits)(int, double, double), int channel, double measMin,
+                   double measMax, double lower, double upper)
+{
+    const ChannelRules::BoxLimits lowerBox = ChannelRules::lowerBoxLimits(measMin, upper);
+    const ChannelRules::BoxLimits upperBox = ChannelRules::upperBoxLimits(lower, measMax);
+    (panel->*setLowerLimits)(channel, lowerBox.minimum, lowerBox.maximum);
+    (panel->*setUpperLimits)(channel, upperBox.minimum, upperBox.maximum);
+}
+} // namespace
+
+void VelmoraGUI::renewRangeBoxes(SENSOR_CHANNEL n)
+{
+    if (!m_setupPanel)
+        return;
+    // Limits before values, so that no value is clipped by the limits it replaces.
+    setPairLimits(m_setupPanel, &SetupPanel::setAnalogMinLimits, &SetupPanel::setAnalogMaxLimits, n,
+                  m_measRangeMin[n], m_measRangeMax[n], m_analogRangeMin[n], m_analogRangeMax[n]);
+    setPairLimits(m_setupPanel, &SetupPanel::setAnalogLowLimits, &SetupPanel::setAnalogHighLimits, n,
+                  m_measRangeMin[n], m_measRangeMax[n], m_analogRangeLow[n], m_analogRangeHigh[n]);
+    m_setupPanel->setAnalogMin(n, m_analogRangeMin[n]);
+    m_setupPanel->setAnalogMax(n, m_analogRangeMax[n]);
+    m_setupPanel->setAnalogLow(n, m_analogRangeLow[n]);
+    m_setupPanel->setAnalogHigh(n, m_analogRangeHigh[n]);
+}
+
+void VelmoraGUI::applyBarRange(SENSOR_CHANNEL n, bool maximum, double value)
+{
+    (maximum ? m_analogRangeMax : m_analogRangeMin)[n] = value;
+    applyAnalogRange(n);
+    if (!m_setupPanel)
+        return;
+    if (!m_unitChangeInProgress)
+        setPairLimits(m_setupPanel, &SetupPanel::setAnalogMinLimits, &SetupPanel::setAnalogMaxLimits, n,
+                      m_measRangeMin[n], m_measRangeMax[n], m_analogRangeMin[n], m_analogRangeMax[n]);
+    if (maximum)
+        m_setupPanel->setAnalogMax(n, value);
+    else
+        m_setupPanel->setAnalogMin(n, value);
+}
+
+void VelmoraGUI::applyWindow(SENSOR_CHANNEL n, bool high, double value)
+{
+    (high ? m_analogRangeHigh : m_analogRangeLow)[n] = value;
+    setGaugeStateColor(n, m_channels[n].displayValue);
+    if (!m_setupPanel)
+        return;
+    if (!m_unitChangeInProgress)
+        setPairLimits(m_setupPanel, &SetupPanel::setAnalogLowLimits, &SetupPanel::setAnalogHighLimits, n,
+                      m_measRangeMin[n], m_measRangeMax[n], m_analogRangeLow[n], m_analogRangeHigh[n]);
+    if (high)
+        m_setupPanel->setAnalogHigh(n, value);
+    else
+        m_setupPanel->setAnalogLow(n, value);
+}
+
+// --- names and texts ---
+
+void VelmoraGUI::identifierExtTempNameChanged_1()
+{
+    if (m_setupPanel)
+        m_extChannelName[0] = m_setupPanel->getExtName(CHANNEL_EXT_TEMPERATURE_1);
+    signalNameChanged();
+}
+
+void VelmoraGUI::identifierExtTempNameChanged_2()
+{
+    if (m_setupPanel)
+        m_extChannelName[1] = m_setupPanel->getExtName(CHANNEL_EXT_TEMPERATURE_2);
+    signalNameChanged();
+}
+
+void VelmoraGUI::setSensExtName1(const QString &name)
+{
+    m_extChannelName[0] = name;
+}
+
+void VelmoraGUI::setSensExtName2(const QString &name)
+{
+    m_extChannelName[1] = name;
+}
+
+void VelmoraGUI::signalNameChanged()
+{
+    const QString t = TemperatureUnits::unitTitle(m_temperatureUnit, tr("Temperature"));
+    const QString e1 = TemperatureUnits::unitTitle(m_temperatureUnit, m_extChannelName[0]);
+    const QString e2 = TemperatureUnits::unitTitle(m_temperatureUnit, m_extChannelName[1]);
+    ui.propMeasTempLabel->setText(t);
+    ui.propMeasTempExt1Label->setText(e1);
+    ui.propMeasTempExt2Label->setText(e2);
+    ui.measChanBox_1->setTitle(t);
+    ui.measChanBox_2->setTitle(tr("rel. Humidity [%]"));
+    ui.measChanBox_3->setTitle(e1);
+    ui.measChanBox_4->setTitle(e2);
+    setValueTableHeaders();
+    setExternalCurveTitles(m_extChannelName[0], m_extChannelName[1]);
+    redrawUnlessFileData();
+}
+
+// --- lock while logging, availability bookkeeping, statistics rows ---
+
+void VelmoraGUI::setSensEnabled(bool on)
+{
+    if (!m_setupPanel)
+        return;
+    SetupPanel *p = m_setupPanel;
+    if (!on) {
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+            p->setMeasuredEnabled(ch, false);
+            p->setOffsetEnabled(ch, false);
+        }
+        for (SENSOR_CHANNEL ch : kTemperatureChannels)
+            p->setEqualizedEnabled(ch, false);
+        setExtNameWidgetsEnabled(CHANNEL_EXT_TEMPERATURE_1, false);
+        setExtNameWidgetsEnabled(CHANNEL_EXT_TEMPERATURE_2, false);
+        return;
+    }
+
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        p->setMeasuredEnabled(ch, !isExternalChannel(channel)
+                                      || m_channels[ch].availability != CHANNEL_NOT_AVAILABLE);
+        if (p->isMeasuredChecked(ch)) {
+            if (channel != CHANNEL_HUMIDITY)
+                p->setEqualizedEnabled(ch, true);
+            p->setAnalogRangeEnabled(ch, true);
+            if (isExternalChannel(channel))
+                p->setMeasRangeEnabled(ch, true);
+        }
+        if (p->isDisplayedChecked(ch)) {
+            p->setOffsetEnabled(ch, true);
+            setExtNameWidgetsEnabled(channel, true);
+        }
+    }
+}
+
+void VelmoraGUI::collectMeasChanActive()
+{
+    int mask = 0;
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const bool active = m_fileDataShown ? m_measurementSettings.channelInData[ch]
+                                            : m_setupPanel && m_setupPanel->isMeasuredChecked(ch);
+        if (active)
+            mask |= 1 << (ch - FIRST_CHANNEL);
+    }
+    m_activeChannelMask = mask;
+    setValueTableActiveChannels(mask);
+}
+
+void VelmoraGUI::setMeasPropEnabled(SENSOR_CHANNEL channel, bool enabled)
+{
+    for (QWidget *w : statisticsRow(channel))
+        w->setEnabled(enabled);
+}
+
+void VelmoraGUI::clearMeasPropValues(SENSOR_CHANNEL channel)
+{
+    const QVector<QWidget *> row = statisticsRow(channel);
+    // The label first, then minimum, average, maximum and fluctuation.
+    for (int i = 1; i < row.size(); ++i)
+        static_cast<QLabel *>(row[i])->setText(QString::fromLatin1(kNoStatisticText));
+}
+
+QVector<QWidget *> VelmoraGUI::statisticsRow(SENSOR_CHANNEL channel) const
+{
+    switch (channel) {
+    case CHANNEL_TEMPERATURE:
+        return {ui.propMeasTempLabel, ui.minMeasTempValue, ui.averMeasTempValue, ui.maxMeasTempValue,
+                ui.fluctMeasTempValue};
+    case CHANNEL_HUMIDITY:
+        return {ui.propMeasHumLabel, ui.minMeasHumValue, ui.averMeasHumValue, ui.maxMeasHumValue,
+                ui.fluctMeasHumValue};
+    case CHANNEL_EXT_TEMPERATURE_1:
+        return {ui.propMeasTempExt1Label, ui.minMeasTempExt1Value, ui.averMeasTempExt1Value,
+                ui.maxMeasTempExt1Value, ui.fluctMeasTempExt1Value};
+    case CHANNEL_EXT_TEMPERATURE_2:
+        return {ui.propMeasTempExt2Label, ui.minMeasTempExt2Value, ui.averMeasTempExt2Value,
+                ui.maxMeasTempExt2Value, ui.fluctMeasTempExt2Value};
+    }
+    return {};
+}
+
+// --- defaults ---
+
+void VelmoraGUI::setSensDefault()
+{
+    SetupPanel *p = m_setupPanel;
+    if (!p)
+        return;
+
+    p->setMeasuredEnabled(CHANNEL_TEMPERATURE, true);
+    p->setMeasuredEnabled(CHANNEL_HUMIDITY, true);
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        p->setMeasuredChecked(ch, ch == CHANNEL_TEMPERATURE || ch == CHANNEL_HUMIDITY);
+        m_channelMeasured[ch] = false;
+    }
+    setSensMeasuredChecked_3(false);
+    setSensMeasuredChecked_4(false);
+
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        const bool internal = !isExternalChannel(channel);
+        p->setDisplayedChecked(ch, internal);
+        (this->*kDisplayedSlots[ch])(internal);
+        p->setAnalogRangeEnabled(ch, internal);
+        if (!internal)
+            p->setMeasRangeEnabled(ch, false);
+    }
+    m_extChannelName[0] = QStringLiteral("TH1");
+    m_extChannelName[1] = QStringLiteral("TH2");
+    p->setExtName(CHANNEL_EXT_TEMPERATURE_1, m_extChannelName[0]);
+    p->setExtName(CHANNEL_EXT_TEMPERATURE_2, m_extChannelName[1]);
+
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        p->setDisplayedEnabled(ch, !isExternalChannel(static_cast<SENSOR_CHANNEL>(ch)));
+    for (SENSOR_CHANNEL ch : kTemperatureChannels)
+        p->setEqualizedEnabled(ch, ch == CHANNEL_TEMPERATURE);
+
+    if (!ui.StartStopButton->isChecked()) {
+        for (SENSOR_CHANNEL r : kTemperatureChannels) {
+            p->setEqualizedChecked(r, false);
+            for (SENSOR_CHANNEL k : kTemperatureChannels) {
+                if (k != r)
+                    (this->*kOffsetSlots[k])(0.0);
+            }
+        }
+    }
+
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        p->setOffsetEnabled(ch, !isExternalChannel(static_cast<SENSOR_CHANNEL>(ch)));
+        p->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        const int channel = i == 0 ? CHANNEL_EXT_TEMPERATURE_1 : CHANNEL_EXT_TEMPERATURE_2;
+        m_thermR0[i] = ChannelRules::kDefaultThermR0;
+        m_thermT0[i] = ChannelRules::kDefaultThermT0;
+        m_thermBeta[i] = ChannelRules::kDefaultThermBeta;
+        // Without a probe the R0 handler leaves its box alone; the box shows the default.
+        p->setThermR0(channel, SetupPanel::BoxValue, ChannelRules::kDefaultThermR0);
+        if (i == 0)
+            sensThermR0Changed_1(ChannelRules::kDefaultThermR0);
+        else
+            sensThermR0Changed_2(ChannelRules::kDefaultThermR0);
+        p->setThermT0(channel, SetupPanel::BoxValue, ChannelRules::kDefaultThermT0);
+        p->setThermBeta(channel, SetupPanel::BoxValue, ChannelRules::kDefaultThermBeta);
+    }
+
+    temperatureUnitChanged(Celsius);
+}
+
+void VelmoraGUI::settingsToDefault()
+{
+    ui.measIntervalBox->setValue(1);
+    ui.enableAveragingCheckBox->setChecked(true);
+    ui.loggingControlChoice->setCurrentIndex(LoggingManual);
+    ui.numberOfSamplesValue->setValue(100);
+    ui.durationOfLoggingValue->setValue(10.0);
+    ui.durationUnitChoice->setCurrentIndex(0);
+    ui.DisplayArea->setCurrentIndex(0);
+
+    resetAnalogRangesToSensorRange();
+
+    setSensDefault();
+    enableDisableSettings(0);
+
+    auto recalculate = [this] {
+        WaitCursor wait;
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+            m_channels[ch].averageSum = 0.0;
+        m_ticksSinceSample = 0;
+        updateLoggingTexts(ui.loggingControlChoice->currentIndex());
+        calculateMeasurementSettings();
+        resetCurvePens();
+    };
+    recalculate();
+    loggingControlModeChanged(LoggingManual);
+    m_samplesChanged = true;
+    recalculate();
+
+    durationOfLoggingChanged(10.0);
+    durationUnitChanged(0);
+    zoomHome();
+}

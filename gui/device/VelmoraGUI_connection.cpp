@@ -308,6 +308,12 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
         readSensorRange(static_cast<SENSOR_CHANNEL>(ch), true);
 
+    // Offsets start at 0 on every connection, and so does the offset held by the data
+    // logged from now on.
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        m_offset[ch] = 0.0;
+        m_appliedOffset[ch] = 0.0;
+    }
     if (m_setupPanel) {
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
             const double limit = ch == CHANNEL_HUMIDITY ? 10.0 : 500.0;

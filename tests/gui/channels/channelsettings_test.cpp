@@ -117,6 +117,26 @@ TEST_F(ChannelSettingsWindowTest, AnOffsetChangeShiftsEveryLoggedSample)
     EXPECT_NEAR(access->loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 7.0, 1e-9);
 }
 
+TEST_F(ChannelSettingsWindowTest, ConnectionStartsTheOffsetsAtZeroForNewData)
+{
+    startWithProbe(SimProbeBuilder::revisionB(QStringLiteral("OFF02")));
+    window->setSensOffsetChanged_2(0.5);
+    ASSERT_DOUBLE_EQ(access->appliedOffset(CHANNEL_HUMIDITY), 0.5);
+
+    // A new connection zeroes the offsets: what is logged from then on holds none.
+    ASSERT_TRUE(access->readDeviceParameters());
+    EXPECT_DOUBLE_EQ(panel()->getOffset(CHANNEL_HUMIDITY), 0.0);
+    EXPECT_DOUBLE_EQ(access->offset(CHANNEL_HUMIDITY), 0.0);
+    EXPECT_DOUBLE_EQ(access->appliedOffset(CHANNEL_HUMIDITY), 0.0);
+
+    fillSeries(3);
+    const QVector<QPointF> before = access->loggedSeries(CHANNEL_HUMIDITY);
+    window->setSensOffsetChanged_2(0.25);
+    const QVector<QPointF> &after = access->loggedSeries(CHANNEL_HUMIDITY);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(after[i].y(), before[i].y() + 0.25, 1e-9);
+}
+
 TEST_F(ChannelSettingsWindowTest, WindowRecoloursTheGaugeByTheDisplayValue)
 {
     startWithProbe(SimProbeBuilder::revisionB(QStringLiteral("WIN01")));

@@ -149,23 +149,15 @@ void VelmoraGUI::exportConfigurationClicked()
 {
     pendingFeature("exportConfigurationClicked");
 }
-void VelmoraGUI::readGuiSettings()
-{
-    pendingFeature("readGuiSettings");
-}
-void VelmoraGUI::saveGuiSettings()
-{
-    pendingFeature("saveGuiSettings");
-}
 
 // --- about, runtime notice, help and documents ---
 void VelmoraGUI::showAboutDialog()
 {
     pendingFeature("showAboutDialog");
 }
-void VelmoraGUI::checkVisaRuntime()
+void VelmoraGUI::showVisaRuntimeNotice()
 {
-    pendingFeature("checkVisaRuntime");
+    pendingFeature("showVisaRuntimeNotice");
 }
 void VelmoraGUI::showHelp()
 {

@@ -4,6 +4,7 @@
 #include "channels/SetupPanel.h"
 #include "device/DeviceDialog.h"
 #include "device/DeviceInfos.h"
+#include "dialogs/TempUnitPanel.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -50,8 +51,8 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     m_setupPanel = new SetupPanel(this);
     connectSetupPanel();
 
-    // Preferred-unit dialog, time-scale drawers and the value table come with their
-    // own features.
+    m_tempUnitPanel = new TempUnitPanel(this);
+    // Time-scale drawers and the value table come with their own features.
     createGaugeColorMaps();
 
     initializeVariables();
@@ -107,6 +108,8 @@ VelmoraGUI::~VelmoraGUI()
     m_deviceInfos = nullptr;
     delete m_setupPanel;
     m_setupPanel = nullptr;
+    delete m_tempUnitPanel;
+    m_tempUnitPanel = nullptr;
     delete m_deviceDialog;
     m_deviceDialog = nullptr;
 }

@@ -199,6 +199,9 @@ public slots:
     // while none is connected or the connection is suspended. Always answers false, so
     // the arrival is not taken from anyone else who listens.
     bool winEvent(int deviceType, const QString &devicePath);
+    // [settings slots]
+    // Prepares nothing; the preferred probe is looked up when the device layer connects.
+    void initializeDeviceSettings();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -464,4 +467,9 @@ private:
     // [hotplug members]
     // Source of device arrivals (owned through the parent chain; never unregistered).
     class DeviceArrivalSource *m_deviceNotification = nullptr;
+    // [settings members]
+    // Question for the preferred temperature unit at the first start (owned).
+    class TempUnitPanel *m_tempUnitPanel = nullptr;
+    // The runtime notice for first-revision probes, when the VISA probe finds no runtime.
+    void showVisaRuntimeNotice();
 };

@@ -124,6 +124,8 @@ public:
     QString &extName(int index) { return w.m_extChannelName[index]; }
     void setSensDefault() { w.setSensDefault(); }
     void collectMeasChanActive() { w.collectMeasChanActive(); }
+    // [settings access]
+    TempUnitPanel *tempUnitPanel() { return w.m_tempUnitPanel; }
 
 private:
     VelmoraGUI &w;

@@ -2,6 +2,8 @@
 // (unless the caller chose another one) and a private settings store.
 #include "app/Clock.h"
 #include "device/InstanceCheck.h"
+#include "dialogs/TempUnitPanel.h"
+#include "files/AppSettingsStore.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,6 +22,10 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    // The default data folders are created under the private directory, and the
+    // first-start unit question answers at once with its preselection (°C).
+    AppSettingsStore::setDocumentsFolderOverride(settingsDir.path() + QStringLiteral("/Documents"));
+    TempUnitPanel::setRunner([](TempUnitPanel &) {});
 
     QApplication app(argc, argv);
     // Test programs run side by side; none of them is a second instance of the program.

@@ -1,0 +1,150 @@
+#include "files/AppSettingsStore.h"
+
+#include "measurement/SensorChannel.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace AppSettingsStore {
+
+const char *const kOrganizationName = "Korvane GmbH";
+const char *const kApplicationName = "Temperature Sensor Probe HQX 01";
+const char *const kAppGroup = "AppSettings";
+const char *const kTemperatureUnitKey = "Temperature Unit";
+
+namespace {
+QString g_documentsOverride;
+
+template <class... Ts> struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+} // namespace
+
+std::vector<KeyBinding> keyBindings(GuiSettings &s)
+{
+    return {
+        {"DataPath", &s.dataPath},
+        {"ConfigPath", &s.configPath},
+        {"SaveDataPath", &s.saveDataPath},
+        {"Measurement Channel Temperature measured", &s.measured[CHANNEL_TEMPERATURE]},
+        {"Measurement Channel Humidity measured", &s.measured[CHANNEL_HUMIDITY]},
+        {"Measurement Channel Temperature external 1 measured", &s.measured[CHANNEL_EXT_TEMPERATURE_1]},
+        {"Measurement Channel Temperature external 2 measured", &s.measured[CHANNEL_EXT_TEMPERATURE_2]},
+        {"Measurement Channel Temperature displayed", &s.displayed[CHANNEL_TEMPERATURE]},
+        {"Measurement Channel Humidity displayed", &s.displayed[CHANNEL_HUMIDITY]},
+        {"Measurement Channel Temperature external 1 displayed", &s.displayed[CHANNEL_EXT_TEMPERATURE_1]},
+        {"Measurement Channel Temperature external 2 displayed", &s.displayed[CHANNEL_EXT_TEMPERATURE_2]},
+        {"Thermistor Name external 1", &s.extName[0]},
+        {"Thermistor Name external 2", &s.extName[1]},
+        {"Measurement Channel Temperature Offset", &s.offset[CHANNEL_TEMPERATURE]},
+        {"Measurement Channel Humidity Offset", &s.offset[CHANNEL_HUMIDITY]},
+        {"Measurement Channel Temperature external 1 Offset", &s.offset[CHANNEL_EXT_TEMPERATURE_1]},
+        {"Measurement Channel Temperature external 2 Offset", &s.offset[CHANNEL_EXT_TEMPERATURE_2]},
+        {"Measurement Channel Temperature Limit Low", &s.limitLow[CHANNEL_TEMPERATURE]},
+        {"Measurement Channel Humidity Limit Low", &s.limitLow[CHANNEL_HUMIDITY]},
+        {"Measurement Channel Temperature external 1 Limit Low", &s.limitLow[CHANNEL_EXT_TEMPERATURE_1]},
+        {"Measurement Channel Temperature external 2 Limit Low", &s.limitLow[CHANNEL_EXT_TEMPERATURE_2]},
+        {"Measurement Channel Temperature Limit High", &s.limitHigh[CHANNEL_TEMPERATURE]},
+        {"Measurement Channel Humidity Limit High", &s.limitHigh[CHANNEL_HUMIDITY]},
+        {"Measurement Channel Temperature external 1 Limit High", &s.limitHigh[CHANNEL_EXT_TEMPERATURE_1]},
+        {"Measurement Channel Temperature external 2 Limit High", &s.limitHigh[CHANNEL_EXT_TEMPERATURE_2]},
+        {kTemperatureUnitKey, &s.temperatureUnit},
+        {"MeasurementInterval", &s.measurementInterval},
+        {"AveragingMeasurement", &s.averaging},
+        {"LoggingMode", &s.loggingMode},
+        {"NumberOfSamples", &s.numberOfSamples},
+        {"DurationOfLogging", &s.durationOfLogging},
+        {"DurationUnit", &s.durationUnit},
+        {"TimeScaleMode", &s.timeScaleMode},
+        {"ActiveDisplayArea", &s.activeDisplayArea},
+    };
+}
+
+QString documentsFolder()
+{
+    const QString folder = g_documentsOverride.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                               : g_documentsOverride;
+    QString path = folder;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+void setDocumentsFolderOverride(const QString &path)
+{
+    g_documentsOverride = path;
+}
+
+DefaultFolders defaultFolders(const QString &documents, const QString &applicationName)
+{
+    const QString base = documents + QStringLiteral("/Korvane/") + applicationName;
+    return {QDir(base + QStringLiteral("/Data")).absolutePath(),
+            QDir(base + QStringLiteral("/Config")).absolutePath()};
+}
+
+void createFolders(const DefaultFolders &folders)
+{
+    QDir().mkpath(folders.data);
+    QDir().mkpath(folders.config);
+}
+
+std::optional<int> readKeys(QSettings &settings, GuiSettings &s)
+{
+    std::optional<int> unit;
+    for (const KeyBinding &b : keyBindings(s)) {
+        const QString key = QString::fromLatin1(b.key);
+        if (key == QLatin1String(kTemperatureUnitKey)) {
+            // Only a missing (empty) entry counts as "not chosen yet"; 0 is °C.
+            const QString text = settings.value(key, QString()).toString();
+            if (!text.isEmpty())
+                unit = settings.value(key, 0).toInt();
+            continue;
+        }
+        if (!settings.contains(key))
+            continue;
+        const QVariant v = settings.value(key);
+        std::visit(Overloaded{[&](QString *f) { *f = v.toString(); }, [&](bool *f) { *f = v.toBool(); },
+                              [&](int *f) { *f = v.toInt(); }, [&](double *f) { *f = v.toDouble(); }},
+                   b.field);
+    }
+    return unit;
+}
+
+void writeKeys(QSettings &settings, const GuiSettings &s)
+{
+    GuiSettings copy = s;
+    for (const KeyBinding &b : keyBindings(copy)) {
+        const QString key = QString::fromLatin1(b.key);
+        std::visit([&](auto *f) { settings.setValue(key, *f); }, b.field);
+    }
+}
+
+double offsetToCelsius(double value, int unit)
+{
+    return unit == Fahrenheit ? value / 1.8 : value;
+}
+
+double limitToCelsius(double value, int unit)
+{
+    switch (unit) {
+    case Fahrenheit:
+        return (value - 32.0) / 1.8;
+    case Kelvin:
+        return value - 273.15;
+    default:
+        return value;
+    }
+}
+
+bool visaNoticeNeeded(const QVariant &libraryEnabled)
+{
+    if (!libraryEnabled.isValid())
+        return true;
+    bool ok = false;
+    const int value = libraryEnabled.toInt(&ok);
+    return !ok || value == 0;
+}
+
+} // namespace AppSettingsStore

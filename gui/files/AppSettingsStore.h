@@ -1,0 +1,70 @@
+#pragma once
+
+#include "files/GuiSettings.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QSettings;
+
+// Layout of the "AppSettings" group of the settings store and the rules around it:
+// every key with its type and default, the default data and configuration folders,
+// and the °C form in which temperature settings are stored. No widgets involved.
+namespace AppSettingsStore {
+
+// Identity of the settings store and the group names.
+extern const char *const kOrganizationName;
+extern const char *const kApplicationName;
+extern const char *const kAppGroup;
+extern const char *const kTemperatureUnitKey;
+
+// One key of the group and the field of a GuiSettings record it belongs to.
+using FieldRef = std::variant<QString *, bool *, int *, double *>;
+struct KeyBinding {
+    const char *key;
+    FieldRef field;
+};
+
+// All keys of the group in the order they are written, bound to the fields of s.
+// A default-constructed GuiSettings (with the default folders filled in) holds the
+// default of every key; "Temperature Unit" has none (the user is asked).
+std::vector<KeyBinding> keyBindings(GuiSettings &s);
+
+// Folder of the user's documents; the override set below, if any, otherwise the
+// platform's documents location (backslashes turned into "/").
+QString documentsFolder();
+// Replaces the documents folder (tests keep their folders out of the user's home);
+// an empty path restores the platform's one.
+void setDocumentsFolderOverride(const QString &path);
+
+struct DefaultFolders {
+    QString data;
+    QString config;
+};
+// documents + "/Korvane/" + applicationName + "/Data" and "/Config", as absolute paths.
+DefaultFolders defaultFolders(const QString &documents, const QString &applicationName);
+// Creates both folders with all missing parents; failures are ignored.
+void createFolders(const DefaultFolders &folders);
+
+// Reads every key but "Temperature Unit" from the group settings is positioned in
+// (missing keys keep the value they have in s; a value that does not convert gives
+// 0, false or empty). Returns the stored temperature unit, or nothing when the key is
+// missing or empty (first start).
+std::optional<int> readKeys(QSettings &settings, GuiSettings &s);
+// Writes every key, "Temperature Unit" included, from s.
+void writeKeys(QSettings &settings, const GuiSettings &s);
+
+// Temperature offsets and limits are stored in °C; these turn a value of the display
+// unit (0 °C, 1 °F, 2 K) into °C. An offset is a difference, a limit a temperature.
+double offsetToCelsius(double value, int unit);
+double limitToCelsius(double value, int unit);
+
+// Whether the runtime notice is due for this value of the VISA USB library switch:
+// missing, not a number, or 0.
+bool visaNoticeNeeded(const QVariant &libraryEnabled);
+
+} // namespace AppSettingsStore

@@ -1,0 +1,115 @@
+// Persistent application settings: the "AppSettings" group read at start and written
+// at shutdown, and the start-up probe for the VISA runtime.
+#include "app/VelmoraGUI.h"
+
+#include "channels/SetupPanel.h"
+#include "dialogs/TempUnitPanel.h"
+#include "files/AppSettingsStore.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <optional>
+
+namespace {
+// The "AppSettings" group, opened for one use and dropped.
+class AppSettingsGroup : public QSettings
+{
+public:
+    AppSettingsGroup()
+        : QSettings(QString::fromLatin1(AppSettingsStore::kOrganizationName),
+                    QString::fromLatin1(AppSettingsStore::kApplicationName))
+    {
+        beginGroup(QString::fromLatin1(AppSettingsStore::kAppGroup));
+    }
+};
+
+// The USB library switch of the VISA runtime, or nothing where the platform has no
+// place to look it up.
+std::optional<QVariant> readVisaUsbLibrarySwitch()
+{
+#ifdef Q_OS_WIN
+    QSettings key(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\National Instruments\\NI-VISA for Windows 95/NT\\"
+                                 "CurrentVersion\\IoLibraries\\NiViUsb.dll"),
+                  QSettings::NativeFormat);
+    return key.value(QStringLiteral("LibraryEnabled"));
+#else
+    return std::nullopt;
+#endif
+}
+} // namespace
+
+void VelmoraGUI::readGuiSettings()
+{
+    AppSettingsGroup settings;
+
+    const AppSettingsStore::DefaultFolders folders = AppSettingsStore::defaultFolders(
+        AppSettingsStore::documentsFolder(), QCoreApplication::applicationName());
+    AppSettingsStore::createFolders(folders);
+
+    GuiSettings s;
+    s.dataPath = folders.data;
+    s.configPath = folders.config;
+    const std::optional<int> unit = AppSettingsStore::readKeys(settings, s);
+    if (unit) {
+        s.temperatureUnit = *unit;
+    } else {
+        // First start: ask for the unit, without the busy cursor while the user decides.
+        QApplication::restoreOverrideCursor();
+        s.temperatureUnit = m_tempUnitPanel->askPreferredUnit();
+        m_setupPanel->setTemperatureUnitIndex(s.temperatureUnit);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    m_guiSettings = s;
+}
+
+void VelmoraGUI::saveGuiSettings()
+{
+    GuiSettings s = m_guiSettings;
+    const int unit = m_temperatureUnit;
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        s.measured[ch] = m_setupPanel->isMeasuredChecked(ch);
+        s.displayed[ch] = m_setupPanel->isDisplayedChecked(ch);
+        const double offset = m_setupPanel->getOffset(ch);
+        const double low = m_setupPanel->getAnalogLow(ch);
+        const double high = m_setupPanel->getAnalogHigh(ch);
+        if (ch == CHANNEL_HUMIDITY) {
+            s.offset[ch] = offset;
+            s.limitLow[ch] = low;
+            s.limitHigh[ch] = high;
+        } else {
+            s.offset[ch] = AppSettingsStore::offsetToCelsius(offset, unit);
+            s.limitLow[ch] = AppSettingsStore::limitToCelsius(low, unit);
+            s.limitHigh[ch] = AppSettingsStore::limitToCelsius(high, unit);
+        }
+    }
+    s.extName[0] = m_setupPanel->getExtName(CHANNEL_EXT_TEMPERATURE_1);
+    s.extName[1] = m_setupPanel->getExtName(CHANNEL_EXT_TEMPERATURE_2);
+
+    s.temperatureUnit = m_setupPanel->getTemperatureUnitIndex();
+    s.measurementInterval = ui.measIntervalBox->value();
+    s.averaging = ui.enableAveragingCheckBox->checkState() == Qt::Checked;
+    s.loggingMode = ui.loggingControlChoice->currentIndex();
+    s.durationUnit = ui.durationUnitChoice->currentIndex();
+    s.timeScaleMode = ui.timeScaleChoice->currentIndex();
+    s.numberOfSamples = ui.numberOfSamplesValue->value();
+    s.durationOfLogging = ui.durationOfLoggingValue->value();
+    s.activeDisplayArea = ui.DisplayArea->currentIndex();
+
+    AppSettingsGroup settings;
+    AppSettingsStore::writeKeys(settings, s);
+}
+
+void VelmoraGUI::initializeDeviceSettings()
+{
+    // Nothing to prepare: the preferred probe is read when the device layer connects.
+}
+
+void VelmoraGUI::checkVisaRuntime()
+{
+    const std::optional<QVariant> libraryEnabled = readVisaUsbLibrarySwitch();
+    // Where the switch cannot be looked up the question has no answer: no notice.
+    if (libraryEnabled && AppSettingsStore::visaNoticeNeeded(*libraryEnabled))
+        showVisaRuntimeNotice();
+}

@@ -121,23 +121,6 @@ void writeKeys(QSettings &settings, const GuiSettings &s)
     }
 }
 
-double offsetToCelsius(double value, int unit)
-{
-    return unit == Fahrenheit ? value / 1.8 : value;
-}
-
-double limitToCelsius(double value, int unit)
-{
-    switch (unit) {
-    case Fahrenheit:
-        return (value - 32.0) / 1.8;
-    case Kelvin:
-        return value - 273.15;
-    default:
-        return value;
-    }
-}
-
 bool visaNoticeNeeded(const QVariant &libraryEnabled)
 {
     if (!libraryEnabled.isValid())

@@ -58,11 +58,6 @@ std::optional<int> readKeys(QSettings &settings, GuiSettings &s);
 // Writes every key, "Temperature Unit" included, from s.
 void writeKeys(QSettings &settings, const GuiSettings &s);
 
-// Temperature offsets and limits are stored in °C; these turn a value of the display
-// unit (0 °C, 1 °F, 2 K) into °C. An offset is a difference, a limit a temperature.
-double offsetToCelsius(double value, int unit);
-double limitToCelsius(double value, int unit);
-
 // Whether the runtime notice is due for this value of the VISA USB library switch:
 // missing, not a number, or 0.
 bool visaNoticeNeeded(const QVariant &libraryEnabled);

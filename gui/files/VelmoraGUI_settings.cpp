@@ -3,6 +3,7 @@
 #include "app/VelmoraGUI.h"
 
 #include "channels/SetupPanel.h"
+#include "channels/TemperatureUnits.h"
 #include "dialogs/TempUnitPanel.h"
 #include "files/AppSettingsStore.h"
 
@@ -79,9 +80,9 @@ void VelmoraGUI::saveGuiSettings()
             s.limitLow[ch] = low;
             s.limitHigh[ch] = high;
         } else {
-            s.offset[ch] = AppSettingsStore::offsetToCelsius(offset, unit);
-            s.limitLow[ch] = AppSettingsStore::limitToCelsius(low, unit);
-            s.limitHigh[ch] = AppSettingsStore::limitToCelsius(high, unit);
+            s.offset[ch] = TemperatureUnits::convertDifference(offset, unit, Celsius);
+            s.limitLow[ch] = TemperatureUnits::convertTemperature(low, unit, Celsius);
+            s.limitHigh[ch] = TemperatureUnits::convertTemperature(high, unit, Celsius);
         }
     }
     s.extName[0] = m_setupPanel->getExtName(CHANNEL_EXT_TEMPERATURE_1);

@@ -1,6 +1,8 @@
 // The "AppSettings" key table, its defaults, the default folders, reading and writing
 // a group, the °C form of stored temperatures and the VISA switch rule.
+#include "channels/TemperatureUnits.h"
 #include "files/AppSettingsStore.h"
+#include "measurement/SensorChannel.h"
 
 #include <QDir>
 #include <QFile>
@@ -285,8 +287,8 @@ TEST(SettingsUnits, TemperaturesAreStoredInCelsius)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << "unit " << c.unit << " value " << c.value);
-        EXPECT_NEAR(offsetToCelsius(c.value, c.unit), c.offset, 1e-9);
-        EXPECT_NEAR(limitToCelsius(c.value, c.unit), c.limit, 1e-9);
+        EXPECT_NEAR(TemperatureUnits::convertDifference(c.value, c.unit, Celsius), c.offset, 1e-9);
+        EXPECT_NEAR(TemperatureUnits::convertTemperature(c.value, c.unit, Celsius), c.limit, 1e-9);
     }
 }
 

@@ -2,6 +2,7 @@
 // offsets, bar ranges and colour windows, external sensor names, the lock while
 // logging, the statistics rows and the defaults.
 #include "app/VelmoraGUI.h"
+#include "app/WaitCursor.h"
 #include "channels/ChannelRules.h"
 #include "channels/SetupPanel.h"
 #include "channels/TemperatureUnits.h"
@@ -12,16 +13,6 @@ namespace {
 const SENSOR_CHANNEL kTemperatureChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1,
                                                CHANNEL_EXT_TEMPERATURE_2};
 const char *const kNoStatisticText = "-.--";
-
-// Wait cursor for the lifetime of a slot that changes data or several widgets.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
 
 bool isExternalChannel(SENSOR_CHANNEL channel)
 {

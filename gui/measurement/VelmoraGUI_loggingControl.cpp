@@ -3,36 +3,19 @@
 // by connection and logging state; the window's start values.
 #include "app/Clock.h"
 #include "app/VelmoraGUI.h"
+#include "app/WaitCursor.h"
 #include "channels/SetupPanel.h"
+#include "channels/TemperatureUnits.h"
 #include "measurement/SamplingRules.h"
 
 #include <QApplication>
 #include <QPalette>
 
 namespace {
-// Shows the wait cursor for the lifetime of the scope.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
 QString temperatureAxisTitle(int unit)
 {
     const QString name = VelmoraGUI::tr("Temperature");
-    switch (unit) {
-    case Celsius:
-        return QStringLiteral("%1 [\u00B0C]").arg(name);
-    case Fahrenheit:
-        return QStringLiteral("%1 [\u00B0F]").arg(name);
-    case Kelvin:
-        return QStringLiteral("%1 [K]").arg(name);
-    default:
-        return name;
-    }
+    return TemperatureUnits::isUnit(unit) ? TemperatureUnits::axisTitle(unit, name) : name;
 }
 
 // Disabled widgets keep the text colour they have in an inactive window, so that

@@ -4,6 +4,7 @@
 #include "files/GuiSettings.h"
 #include "files/LoggingFile.h"
 #include "files/LoggingFormat.h"
+#include "measurement/LoggedData.h"
 #include "measurement/MeasurementSettings.h"
 #include "measurement/ChannelStatistics.h"
 #include "measurement/SensorChannel.h"
@@ -319,11 +320,8 @@ private:
     int m_loggingMode = LoggingManual;
     // Status of the latest driver readout.
     ViStatus m_lastReadoutStatus = VI_SUCCESS;
-    // Logged data. Per channel (index 1 … 4) the samples as (whole seconds since logging
-    // started, value in the display unit with offset; -273.15 for a channel not measured);
-    // all four series have the same length. One remark per sample: the tick's messages.
-    QVector<QPointF> m_loggedSeries[CHANNEL_TABLE_SIZE];
-    QStringList m_loggedRemarks;
+    // Logged data (measurement/LoggedData.h).
+    LoggedData m_loggedData;
     // Start of the measurement; the start label shows the date once a day has passed.
     QDate m_measStartDate;
     QTime m_measStartTime;

@@ -184,7 +184,7 @@ void VelmoraGUI::applyOffset(SENSOR_CHANNEL n, double off)
         m_setupPanel->setOffsetBox(n, SetupPanel::BoxValue, off);
     m_offset[n] = off;
 
-    QVector<QPointF> &series = m_loggedSeries[n];
+    QVector<QPointF> &series = m_loggedData.series[n];
     ChannelRules::reoffsetSeries(series, m_appliedOffset[n], off);
     m_appliedOffset[n] = off;
     if (!series.isEmpty())

@@ -76,7 +76,7 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
         if (converting) {
             for (SENSOR_CHANNEL ch : kTemperatureChannels) {
                 offsets[ch] = TemperatureUnits::convertDifference(offsets[ch], from, tempUnit);
-                QVector<QPointF> &series = m_loggedSeries[ch];
+                QVector<QPointF> &series = m_loggedData.series[ch];
                 for (int i = 0; i < n && i < series.size(); ++i)
                     series[i].setY(TemperatureUnits::convertTemperature(series[i].y(), from, tempUnit));
                 m_measRangeMin[ch] = TemperatureUnits::convertTemperature(m_measRangeMin[ch], from, tempUnit);
@@ -111,8 +111,8 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
             }
             renewRangeBoxes(ch);
 
-            if (n > 0 && n <= m_loggedSeries[ch].size())
-                m_channels[ch].displayValue = m_loggedSeries[ch][n - 1].y();
+            if (n > 0 && n <= m_loggedData.series[ch].size())
+                m_channels[ch].displayValue = m_loggedData.series[ch][n - 1].y();
         }
 
         resetValueTable();

@@ -117,8 +117,8 @@ void VelmoraGUI::takeSample(int interval, const double readings[])
         return;
 
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_loggedSeries[ch].append(QPointF(x, samples[ch]));
-    m_loggedRemarks.append(m_tickMessage);
+        m_loggedData.series[ch].append(QPointF(x, samples[ch]));
+    m_loggedData.remarks.append(m_tickMessage);
 
     if (SamplingRules::loggingComplete(ui.loggingControlChoice->currentIndex(), m_tickCount, interval,
                                        m_targetSampleCount)) {

@@ -53,8 +53,8 @@ public:
     void initializeDevice() { w.initializeDevice(); }
     bool disconnectDevice(ViSession handle) { return w.disconnectDevice(handle); }
     // [acquisition access]
-    QVector<QPointF> &loggedSeries(SENSOR_CHANNEL ch) { return w.m_loggedSeries[ch]; }
-    QStringList &loggedRemarks() { return w.m_loggedRemarks; }
+    QVector<QPointF> &loggedSeries(SENSOR_CHANNEL ch) { return w.m_loggedData.series[ch]; }
+    QStringList &loggedRemarks() { return w.m_loggedData.remarks; }
     int &tickCount() { return w.m_tickCount; }
     int &ticksSinceSample() { return w.m_ticksSinceSample; }
     int &lastSampleTick() { return w.m_lastSampleTick; }

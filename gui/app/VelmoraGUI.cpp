@@ -8,6 +8,11 @@
 #include "files/SettingsGroup.h"
 
 #include <QApplication>
+#include <QGroupBox>
+
+#include <algorithm>
+#include <iterator>
+#include <qwt_thermo.h>
 #include <QDebug>
 #include <QTimer>
 
@@ -35,6 +40,7 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     QCoreApplication::setApplicationVersion(readApplicationVersion());
 
     ui.setupUi(this);
+    buildChannelWidgetTable();
     restoreWindowGeometry();
     ui.actionPrepare_Firmware_Update->setVisible(false);
 
@@ -108,6 +114,22 @@ VelmoraGUI::~VelmoraGUI()
     m_tempUnitPanel = nullptr;
     delete m_deviceDialog;
     m_deviceDialog = nullptr;
+}
+
+void VelmoraGUI::buildChannelWidgetTable()
+{
+    const ChannelWidgets table[CHANNEL_TABLE_SIZE] = {
+        {},
+        {ui.lcdNumber_1, ui.measChanBox_1, ui.m_thermometer_1, &m_statusChannel_1, ui.propMeasTempLabel,
+         {ui.maxMeasTempValue, ui.averMeasTempValue, ui.minMeasTempValue, ui.fluctMeasTempValue}},
+        {ui.lcdNumber_2, ui.measChanBox_2, ui.m_hygrometer, &m_statusChannel_2, ui.propMeasHumLabel,
+         {ui.maxMeasHumValue, ui.averMeasHumValue, ui.minMeasHumValue, ui.fluctMeasHumValue}},
+        {ui.lcdNumber_3, ui.measChanBox_3, ui.m_thermometer_2, &m_statusChannel_3, ui.propMeasTempExt1Label,
+         {ui.maxMeasTempExt1Value, ui.averMeasTempExt1Value, ui.minMeasTempExt1Value, ui.fluctMeasTempExt1Value}},
+        {ui.lcdNumber_4, ui.measChanBox_4, ui.m_thermometer_3, &m_statusChannel_4, ui.propMeasTempExt2Label,
+         {ui.maxMeasTempExt2Value, ui.averMeasTempExt2Value, ui.minMeasTempExt2Value, ui.fluctMeasTempExt2Value}},
+    };
+    std::copy(std::begin(table), std::end(table), std::begin(m_channelWidgets));
 }
 
 void VelmoraGUI::connectSetupPanel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels/ChannelDefaults.h"
 #include "device/DeviceSettings.h"
 #include "device/ProbeConnection.h"
 #include "files/GuiSettings.h"
@@ -17,7 +18,9 @@
 #include <QPushButton>
 #include <QString>
 
+class QGroupBox;
 class QTimer;
+class QwtThermo;
 class SetupPanel;
 class QwtLinearColorMap;
 
@@ -243,6 +246,20 @@ private:
     // Form.
     Ui::VelmoraGUIClass ui;
 
+    // The widgets of one channel on the window, in one table built right after the
+    // form (index 1 … 4): value label, group box, gauge, status-bar field, and the
+    // statistics row (its title, then the labels in StatisticField order).
+    struct ChannelWidgets {
+        QLabel *value = nullptr;
+        QGroupBox *box = nullptr;
+        QwtThermo *gauge = nullptr;
+        QPushButton *statusField = nullptr;
+        QLabel *statisticTitle = nullptr;
+        QLabel *statistic[STATISTIC_FIELD_COUNT] = {};
+    };
+    ChannelWidgets m_channelWidgets[CHANNEL_TABLE_SIZE];
+    void buildChannelWidgetTable();
+
     // Status-bar items, shown by the status bar but owned here.
     QLabel m_fileStatusLabel;
     QPushButton m_statusChannel_1;
@@ -270,7 +287,7 @@ private:
 
     // Channel configuration.
     int m_temperatureUnit = Celsius;
-    QString m_extChannelName[2] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
+    QString m_extChannelName[2] = {ChannelDefaults::extName(0), ChannelDefaults::extName(1)};
 
     // Settings.
     GuiSettings m_guiSettings;
@@ -282,14 +299,14 @@ private:
     class DeviceInfos *m_deviceInfos = nullptr;
     class DeviceDialog *m_deviceDialog = nullptr;
     // Measurement range of each channel as read from the probe, in m_measRangeUnit
-    // (humidity in %).
-    double m_measRangeMin[CHANNEL_TABLE_SIZE] = {0.0, -273.15, 0.0, -273.15, -273.15};
-    double m_measRangeMax[CHANNEL_TABLE_SIZE] = {0.0, 999.0, 100.0, 999.0, 999.0};
+    // (humidity in %); start values set by initializeVariables.
+    double m_measRangeMin[CHANNEL_TABLE_SIZE] = {};
+    double m_measRangeMax[CHANNEL_TABLE_SIZE] = {};
     int m_measRangeUnit = Celsius;
     // Thermistor parameters of TH1 [0] and TH2 [1]: ohm, °C, K.
-    double m_thermR0[2] = {10000.0, 10000.0};
+    double m_thermR0[2] = {ChannelDefaults::kThermR0, ChannelDefaults::kThermR0};
     double m_thermT0[2] = {25.0, 25.0};
-    double m_thermBeta[2] = {3988.0, 3988.0};
+    double m_thermBeta[2] = {ChannelDefaults::kThermBeta, ChannelDefaults::kThermBeta};
 
     // Discovery and connection lifecycle.
     DeviceList enumerateDevices();
@@ -465,10 +482,11 @@ private:
     QwtLinearColorMap *m_gaugeColorMap[CHANNEL_TABLE_SIZE] = {};
     // Bar ranges and colour windows of the gauges (display unit; humidity %); the
     // measurement ranges they are reset to are m_measRangeMin … m_measRangeMax.
-    double m_analogRangeMin[CHANNEL_TABLE_SIZE] = {0.0, 0.0, 20.0, 0.0, 0.0};
-    double m_analogRangeMax[CHANNEL_TABLE_SIZE] = {0.0, 50.0, 80.0, 50.0, 50.0};
-    double m_analogRangeLow[CHANNEL_TABLE_SIZE] = {0.0, 10.0, 30.0, 10.0, 10.0};
-    double m_analogRangeHigh[CHANNEL_TABLE_SIZE] = {0.0, 30.0, 60.0, 30.0, 30.0};
+    // Start values are set by initializeVariables (channels/ChannelDefaults.h).
+    double m_analogRangeMin[CHANNEL_TABLE_SIZE] = {};
+    double m_analogRangeMax[CHANNEL_TABLE_SIZE] = {};
+    double m_analogRangeLow[CHANNEL_TABLE_SIZE] = {};
+    double m_analogRangeHigh[CHANNEL_TABLE_SIZE] = {};
     // The channel's next value re-centres its bar range (autoScaleAnalog).
     bool m_gaugeAutoScalePending[CHANNEL_TABLE_SIZE] = {false, true, true, true, true};
     // Filter text picked in the logging path dialog (kept until the program ends).

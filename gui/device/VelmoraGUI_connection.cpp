@@ -68,8 +68,8 @@ void VelmoraGUI::initializeDevice()
 void VelmoraGUI::showLiveDisplayPage()
 {
     ui.DisplayArea->setCurrentIndex(0);
-    for (QLabel *label : {ui.lcdNumber_1, ui.lcdNumber_2, ui.lcdNumber_3, ui.lcdNumber_4})
-        label->show();
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_channelWidgets[ch].value->show();
     ui.actionZoom_Panel->setVisible(false);
     ui.actionZoom_Home->setVisible(false);
     ui.actionGrid->setVisible(false);

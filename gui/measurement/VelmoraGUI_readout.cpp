@@ -4,13 +4,6 @@
 #include "channels/SetupPanel.h"
 #include "device/ProbeAdapter.h"
 
-namespace {
-typedef void (VelmoraGUI::*MeasuredSlot)(bool);
-const MeasuredSlot kMeasuredSlots[CHANNEL_TABLE_SIZE] = {
-    nullptr, &VelmoraGUI::setSensMeasuredChecked_1, &VelmoraGUI::setSensMeasuredChecked_2,
-    &VelmoraGUI::setSensMeasuredChecked_3, &VelmoraGUI::setSensMeasuredChecked_4};
-
-} // namespace
 
 QString VelmoraGUI::channelStatusName(SENSOR_CHANNEL channel) const
 {
@@ -29,16 +22,7 @@ QString VelmoraGUI::channelStatusName(SENSOR_CHANNEL channel) const
 
 QPushButton &VelmoraGUI::channelStatusField(SENSOR_CHANNEL channel)
 {
-    switch (channel) {
-    case CHANNEL_HUMIDITY:
-        return m_statusChannel_2;
-    case CHANNEL_EXT_TEMPERATURE_1:
-        return m_statusChannel_3;
-    case CHANNEL_EXT_TEMPERATURE_2:
-        return m_statusChannel_4;
-    default:
-        return m_statusChannel_1;
-    }
+    return *m_channelWidgets[isValidChannel(channel) ? channel : CHANNEL_TEMPERATURE].statusField;
 }
 
 ViStatus VelmoraGUI::getEnvironmentMeasurement(DeviceTypes deviceType, SENSOR_CHANNEL channel,
@@ -105,7 +89,7 @@ void VelmoraGUI::sensorAvailable(SENSOR_CHANNEL channel)
     // A channel the user already measures keeps its other settings (whether it is
     // displayed, say); only a channel that was off is switched on as a whole.
     if (!m_setupPanel->isMeasuredChecked(channel))
-        (this->*kMeasuredSlots[channel])(true);
+        applyMeasuredChecked(channel, true);
     m_channels[channel].availability = CHANNEL_AVAILABLE;
     if (m_setupPanel) {
         if (!m_loggingActive)
@@ -119,7 +103,7 @@ void VelmoraGUI::sensorNotAvailable(SENSOR_CHANNEL channel)
 {
     if (!isValidChannel(channel))
         return;
-    (this->*kMeasuredSlots[channel])(false);
+    applyMeasuredChecked(channel, false);
     m_channels[channel].availability = CHANNEL_NOT_AVAILABLE;
     if (m_setupPanel) {
         m_setupPanel->setMeasuredEnabled(channel, false);

@@ -5,8 +5,7 @@
 #include <string.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <new>
 
 #include "libUSBDriver.h"
@@ -27,6 +26,7 @@ constexpr int kShutdownPolls = 100;
 constexpr unsigned kShutdownPollMs = 10;
 
 struct ServerContext {
+    FrameServer *server = nullptr;
     bool inUse = false;               /* slot taken by the listener or a client; contextsLock */
     std::atomic<bool> active{false};  /* the context thread is serving */
     uint8_t contextId = 0;            /* 1 << slot */
@@ -35,6 +35,8 @@ struct ServerContext {
     bool pipeConstructed = false;
     OS_Thread thread{};               /* joined by whoever reuses the slot, or the shutdown */
 };
+
+}  // namespace
 
 struct FrameServer {
     OS_Mutex contextsLock{};
@@ -56,14 +58,14 @@ struct FrameServer {
     /* Shutdown coordination: the first closeServerWithError does the work;
      * when another thread runs it, it waits for the listener to stop before
      * releasing what the listener uses, and the main thread waits for it. */
-    std::mutex closeLock;
-    std::condition_variable closeChanged;
+    OS_Mutex closeLock{};
+    OS_Condition closeChanged{};
     bool closeStarted = false;
     bool closeDone = false;
     bool listenerStopped = false;
 };
 
-FrameServer *g_server = nullptr;
+namespace {
 
 bool onMainThread(const FrameServer &server)
 {
@@ -107,8 +109,8 @@ void handleContextThread(void *argument)
         logZephFrameServer(kMainContext, "Missing thread argument\n");
         return;
     }
-    FrameServer &server = *g_server;
     ServerContext &context = *static_cast<ServerContext *>(argument);
+    FrameServer &server = *context.server;
     const int id = context.contextId;
     logZephFrameServer(id, "Start to serve context\n");
     ZephFramer framer;
@@ -207,9 +209,9 @@ void distributeFrame(FrameServer &server, const ZephFrameParser &parser)
     }
 }
 
-void readHIDThread(void *)
+void readHIDThread(void *argument)
 {
-    FrameServer &server = *g_server;
+    FrameServer &server = *static_cast<FrameServer *>(argument);
     ZephFrameParser parser;
     initZephFrameParser(&parser, server.parseBuffer, sizeof server.parseBuffer, false);
     HIDCommChannel &hid = server.hid;
@@ -224,7 +226,7 @@ void readHIDThread(void *)
             break;
         if (read != HID_RESULT_OK) {
             server.readerExited = true;
-            closeServerWithError(ZEPH_ERROR_READ_HID);
+            closeServerWithError(&server, ZEPH_ERROR_READ_HID);
             break;
         }
         const uint8_t *cursor = hid.input;
@@ -264,7 +266,7 @@ int listenForClients(FrameServer &server)
 {
     for (;;) {
         if (server.terminate)
-            return closeServerWithError(ZEPH_ERROR_NONE);
+            return closeServerWithError(&server, ZEPH_ERROR_NONE);
         ServerContext *slot = nullptr;
         OS_lockMutex(&server.contextsLock);
         for (int j = 0; j < server.numContexts && slot == nullptr; ++j) {
@@ -293,15 +295,15 @@ int listenForClients(FrameServer &server)
             const bool noClient = server.slotsInUse == 1;
             OS_unlockMutex(&server.contextsLock);
             if (noClient)
-                return closeServerWithError(ZEPH_ERROR_CONNECT_PIPE_TIMEOUT);
+                return closeServerWithError(&server, ZEPH_ERROR_CONNECT_PIPE_TIMEOUT);
         }
         if (result != PIPE_SUCCESS)
-            return closeServerWithError(mapZephPipeError(result));
+            return closeServerWithError(&server, mapZephPipeError(result));
         if (server.terminate)
-            return closeServerWithError(ZEPH_ERROR_NONE);
+            return closeServerWithError(&server, ZEPH_ERROR_NONE);
         logZephFrameServer(kMainContext, "Create new context for listener\n");
         if (!OS_createThread(&slot->thread, handleContextThread, slot))
-            return closeServerWithError(ZEPH_ERROR_RUNTIME);
+            return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
     }
 }
 
@@ -317,49 +319,31 @@ int countActiveContexts(FrameServer &server)
 
 }  // namespace
 
-int mapHIDCommError(int result)
+int closeServerWithError(FrameServer *serverPointer, int code)
 {
-    switch (result) {
-    case HID_COMM_SUCCESS:
-        return ZEPH_ERROR_NONE;
-    case HID_COMM_OPEN_FAILED:
-        return ZEPH_ERROR_OPEN_HID;
-    case HID_COMM_REPORT_SIZES_FAILED:
-        return ZEPH_ERROR_HID_REPORT_SIZES;
-    case HID_COMM_FEATURE_INVALID:
-        return ZEPH_ERROR_HID_FEATURE_REPORT;
-    case HID_COMM_RUNTIME_FAILED:
-        return ZEPH_ERROR_RUNTIME;
-    case HID_COMM_WRITE_FAILED:
-        return ZEPH_ERROR_WRITE_HID;
-    default:
-        return ZEPH_ERROR_GENERAL;
-    }
-}
-
-int closeServerWithError(int code)
-{
-    if (g_server == nullptr)
+    if (serverPointer == nullptr)
         return code;
-    FrameServer &server = *g_server;
+    FrameServer &server = *serverPointer;
     const bool onMain = onMainThread(server);
-    {
-        std::unique_lock<std::mutex> lock(server.closeLock);
-        if (server.closeStarted) {
-            if (onMain) {
-                server.listenerStopped = true;
-                server.closeChanged.notify_all();
-                server.closeChanged.wait(lock, [&] { return server.closeDone; });
-                lock.unlock();
-                /* The reader ran the shutdown itself and is about to end. */
-                OS_joinThread(&server.readerThread);
-            }
+    OS_lockMutex(&server.closeLock);
+    if (server.closeStarted) {
+        if (onMain) {
+            server.listenerStopped = true;
+            OS_wakeAllCondition(&server.closeChanged);
+            while (!server.closeDone)
+                OS_waitCondition(&server.closeChanged, &server.closeLock);
+            OS_unlockMutex(&server.closeLock);
+            /* The reader ran the shutdown itself and is about to end. */
+            OS_joinThread(&server.readerThread);
             return code;
         }
-        server.closeStarted = true;
-        if (onMain)
-            server.listenerStopped = true;
+        OS_unlockMutex(&server.closeLock);
+        return code;
     }
+    server.closeStarted = true;
+    if (onMain)
+        server.listenerStopped = true;
+    OS_unlockMutex(&server.closeLock);
 
     if (code != ZEPH_ERROR_NONE) {
         const char *text = zephFrameErrorToString(code);
@@ -389,8 +373,10 @@ int closeServerWithError(int code)
             OS_sleep(kShutdownPollMs);
     }
     if (!onMain) {
-        std::unique_lock<std::mutex> lock(server.closeLock);
-        server.closeChanged.wait(lock, [&] { return server.listenerStopped; });
+        OS_lockMutex(&server.closeLock);
+        while (!server.listenerStopped)
+            OS_waitCondition(&server.closeChanged, &server.closeLock);
+        OS_unlockMutex(&server.closeLock);
     }
     /* A reader still inside a report read (or waiting for a client's frame
      * to finish) ends within one read now that the clients are gone; the
@@ -420,27 +406,27 @@ int closeServerWithError(int code)
     OS_deleteMutex(&server.contextsLock);
     OS_closeInstanceLock(&server.instanceSemaphore);
 
-    std::lock_guard<std::mutex> lock(server.closeLock);
+    OS_lockMutex(&server.closeLock);
     server.closeDone = true;
-    server.closeChanged.notify_all();
+    OS_wakeAllCondition(&server.closeChanged);
+    OS_unlockMutex(&server.closeLock);
     return code;
 }
 
-int startServer(const char *resource, const char *suffix, const char *frameLogPath,
-                const char *serverLog)
+namespace {
+
+int runServer(FrameServer &server, const char *resource, const char *suffix,
+              const char *frameLogPath, const char *serverLog)
 {
-    static FrameServer instance;
-    g_server = &instance;
-    FrameServer &server = instance;
     server.mainThread = pthread_self();
 
     if (!OS_createInstanceLock(&server.instanceSemaphore, suffix))
-        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
     const int taken = OS_tryInstanceLock(&server.instanceSemaphore);
     if (taken != OS_INSTANCE_TAKEN) {
         fputs("Sem signaled\n", stdout);
         fflush(stdout);
-        return closeServerWithError(taken == OS_INSTANCE_HELD_ELSEWHERE ? ZEPH_ERROR_NONE
+        return closeServerWithError(&server, taken == OS_INSTANCE_HELD_ELSEWHERE ? ZEPH_ERROR_NONE
                                                                         : ZEPH_ERROR_RUNTIME);
     }
 
@@ -449,13 +435,13 @@ int startServer(const char *resource, const char *suffix, const char *frameLogPa
     server.frameLoggerOpened = true;
     initFrameServerLogger(&server.frameLogger, frameLogPath);
     if (!OS_createMutex(&server.contextsLock))
-        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
 
     logZephFrameServer(kMainContext, "Try to open server for %s\n", resource);
     server.hidConstructed = true;
     const int opened = constructHIDCommChannel(&server.hid, resource);
     if (opened != HID_COMM_SUCCESS)
-        return closeServerWithError(mapHIDCommError(opened));
+        return closeServerWithError(&server, mapHIDCommError(opened));
     server.hid.frameLogger = &server.frameLogger;
     logZephFrameServer(kMainContext, "HID device report sizes IN/OUT/FEATURE [Bytes](%d,%d,%d)\n",
                        server.hid.inputSize, server.hid.outputSize, server.hid.featureSize);
@@ -463,27 +449,46 @@ int startServer(const char *resource, const char *suffix, const char *frameLogPa
      * timeout. */
     if (server.hid.numContexts == 0) {
         logZephFrameServer(kMainContext, "HID device announces no client contexts\n");
-        return closeServerWithError(ZEPH_ERROR_HID_FEATURE_REPORT);
+        return closeServerWithError(&server, ZEPH_ERROR_HID_FEATURE_REPORT);
     }
 
     server.contexts = new (std::nothrow) ServerContext[server.hid.numContexts];
     if (server.contexts == nullptr)
-        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
     server.numContexts = server.hid.numContexts;
     for (int j = 0; j < server.numContexts; ++j) {
         ServerContext &context = server.contexts[j];
+        context.server = &server;
         context.contextId = (uint8_t)(1u << j);
         if (!OS_createMutex(&context.pipeWriteLock))
-            return closeServerWithError(ZEPH_ERROR_RUNTIME);
+            return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
         const int constructed = constructPipeCommChannel(&context.pipe, suffix);
         if (constructed != PIPE_SUCCESS)
-            return closeServerWithError(mapZephPipeError(constructed));
+            return closeServerWithError(&server, mapZephPipeError(constructed));
         context.pipeConstructed = true;
     }
 
     server.readerExited = false;
-    if (!OS_createThread(&server.readerThread, readHIDThread, nullptr))
-        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+    if (!OS_createThread(&server.readerThread, readHIDThread, &server))
+        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
 
     return listenForClients(server);
+}
+
+}  // namespace
+
+int startServer(const char *resource, const char *suffix, const char *frameLogPath,
+                const char *serverLog)
+{
+    std::unique_ptr<FrameServer> server(new (std::nothrow) FrameServer);
+    if (!server)
+        return ZEPH_ERROR_RUNTIME;
+    if (!OS_createMutex(&server->closeLock) || !OS_createCondition(&server->closeChanged)) {
+        OS_deleteMutex(&server->closeLock);
+        return ZEPH_ERROR_RUNTIME;
+    }
+    const int code = runServer(*server, resource, suffix, frameLogPath, serverLog);
+    OS_deleteCondition(&server->closeChanged);
+    OS_deleteMutex(&server->closeLock);
+    return code;
 }

@@ -32,22 +32,24 @@
  * ids), `suffix` the socket and the instance lock, `frameLogPath` the frame
  * log (null: none), `serverLog` the server log ("NULL"/"null": standard
  * output without a stream, "stdout"/"STDOUT", or a file path). Returns when
- * the server has shut down, with the code passed to closeServerWithError.
+ * the server has shut down, with the code passed to closeServerWithError
+ * (ZEPH_ERROR_RUNTIME when its state cannot even be set up).
  * A process runs it once.
  */
 int startServer(const char *resource, const char *suffix, const char *frameLogPath,
                 const char *serverLog);
 
+/* The server's state; startServer creates it and hands it to every thread it
+ * starts. */
+struct FrameServer;
+
 /*
  * Shuts the server down in order (reader, context threads, device, logs,
- * instance lock) and returns `code`, whose text is logged when it is not 0.
- * Only the first call does the work. A later call from the main thread waits
- * until the shutdown is complete; from any other thread it returns at once.
+ * instance lock) and returns `code` (a ZephFrameErrorCode), whose text is
+ * logged unless it is ZEPH_ERROR_NONE. Only the first call does the work. A
+ * later call from the main thread waits until the shutdown is complete; from
+ * any other thread it returns at once.
  */
-int closeServerWithError(int code);
-
-/* Frame error code for a result of constructHIDCommChannel: 1, 2, 3, 4, 5 ->
- * 21, 22, 23, 1, 24; 0 -> 0; anything else -> 8. */
-int mapHIDCommError(int result);
+int closeServerWithError(FrameServer *server, int code);
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "crc.h"
 #include "libUSBDriver.h"
+#include "zephFrameError.h"
 
 /* ---- channel ---- */
 
@@ -82,10 +83,7 @@ void leaveAtomarHIDCommChannelStream(HIDCommChannel *channel)
 /* Sends the output buffer as one report. */
 static int sendOutputReport(HIDCommChannel *channel)
 {
-    const int result = sendHID_OutputReport(channel->output);
-    if (result == HID_RESULT_OK)
-        return HID_COMM_SUCCESS;
-    return result == HID_RESULT_FAILED ? HID_COMM_RUNTIME_FAILED : HID_COMM_WRITE_FAILED;
+    return mapHIDReportResult(sendHID_OutputReport(channel->output));
 }
 
 int writeHIDCommChannelStreamStream(HIDCommChannel *channel, uint8_t byte)

@@ -134,7 +134,7 @@ struct ZephPipeListener {
     ino_t inode;
 };
 
-static pthread_mutex_t registryLock = PTHREAD_MUTEX_INITIALIZER;
+static OS_Mutex registryLock = OS_MUTEX_INITIALIZER;
 static ZephPipeListener listeners[MAX_LISTENERS];
 
 static int bindListeningSocket(const char *path, int backlog, struct stat *bound)
@@ -167,7 +167,7 @@ static bool attachListener(PipeCommChannel *channel, int backlog)
 {
     if (channel->listener != NULL)
         return true;
-    pthread_mutex_lock(&registryLock);
+    OS_lockMutex(&registryLock);
     ZephPipeListener *found = NULL;
     ZephPipeListener *freeSlot = NULL;
     for (int i = 0; i < MAX_LISTENERS; ++i) {
@@ -192,13 +192,13 @@ static bool attachListener(PipeCommChannel *channel, int backlog)
         ++found->refs;
         channel->listener = found;
     }
-    pthread_mutex_unlock(&registryLock);
+    OS_unlockMutex(&registryLock);
     return found != NULL;
 }
 
 static void detachListener(PipeCommChannel *channel)
 {
-    pthread_mutex_lock(&registryLock);
+    OS_lockMutex(&registryLock);
     ZephPipeListener *listener = channel->listener;
     channel->listener = NULL;
     if (listener != NULL) {
@@ -216,13 +216,13 @@ static void detachListener(PipeCommChannel *channel)
             listener->fd = -1;
         }
     }
-    pthread_mutex_unlock(&registryLock);
+    OS_unlockMutex(&registryLock);
 }
 
 static bool takeInstance(PipeCommChannel *channel, int maxInstances)
 {
     bool ok = true;
-    pthread_mutex_lock(&registryLock);
+    OS_lockMutex(&registryLock);
     if (!channel->holdsInstance) {
         if (channel->listener->instances >= maxInstances) {
             ok = false;
@@ -231,17 +231,17 @@ static bool takeInstance(PipeCommChannel *channel, int maxInstances)
             channel->holdsInstance = true;
         }
     }
-    pthread_mutex_unlock(&registryLock);
+    OS_unlockMutex(&registryLock);
     return ok;
 }
 
 static void releaseInstance(PipeCommChannel *channel)
 {
-    pthread_mutex_lock(&registryLock);
+    OS_lockMutex(&registryLock);
     if (channel->holdsInstance && channel->listener != NULL && channel->listener->instances > 0)
         --channel->listener->instances;
     channel->holdsInstance = false;
-    pthread_mutex_unlock(&registryLock);
+    OS_unlockMutex(&registryLock);
 }
 
 /* ---- connection handling ------------------------------------------------------ */
@@ -257,7 +257,7 @@ static void endConnectionLocked(PipeCommChannel *channel)
      * already sent stays queued for the peer. */
     shutdown(channel->fd, SHUT_RDWR);
     while (channel->busy > 0)
-        pthread_cond_wait(&channel->idle, &channel->lock);
+        OS_waitCondition(&channel->idle, &channel->lock);
     close(channel->fd);
     channel->fd = -1;
     channel->closing = channel->destroyed;
@@ -265,22 +265,22 @@ static void endConnectionLocked(PipeCommChannel *channel)
 
 static void endConnection(PipeCommChannel *channel)
 {
-    pthread_mutex_lock(&channel->lock);
+    OS_lockMutex(&channel->lock);
     endConnectionLocked(channel);
-    pthread_mutex_unlock(&channel->lock);
+    OS_unlockMutex(&channel->lock);
 }
 
 /* Stores a new connection; false (and the socket is closed) when the channel
  * was destroyed meanwhile. */
 static bool setConnection(PipeCommChannel *channel, int fd)
 {
-    pthread_mutex_lock(&channel->lock);
+    OS_lockMutex(&channel->lock);
     const bool ok = !channel->destroyed;
     if (ok)
         channel->fd = fd;
     else
         close(fd);
-    pthread_mutex_unlock(&channel->lock);
+    OS_unlockMutex(&channel->lock);
     return ok;
 }
 
@@ -289,13 +289,13 @@ static bool setConnection(PipeCommChannel *channel, int fd)
  * channel is destroyed. */
 static int beginUse(PipeCommChannel *channel, bool needConnection)
 {
-    pthread_mutex_lock(&channel->lock);
+    OS_lockMutex(&channel->lock);
     int fd = -1;
     if (!channel->destroyed && !channel->closing && (!needConnection || channel->fd >= 0)) {
         fd = needConnection ? channel->fd : 0;
         ++channel->busy;
     }
-    pthread_mutex_unlock(&channel->lock);
+    OS_unlockMutex(&channel->lock);
     return fd;
 }
 
@@ -303,11 +303,11 @@ static int beginUse(PipeCommChannel *channel, bool needConnection)
  * meanwhile. */
 static bool endUse(PipeCommChannel *channel)
 {
-    pthread_mutex_lock(&channel->lock);
+    OS_lockMutex(&channel->lock);
     const bool closing = channel->closing || channel->destroyed;
     if (--channel->busy == 0)
-        pthread_cond_broadcast(&channel->idle);
-    pthread_mutex_unlock(&channel->lock);
+        OS_wakeAllCondition(&channel->idle);
+    OS_unlockMutex(&channel->lock);
     return closing;
 }
 
@@ -325,16 +325,16 @@ int constructPipeCommChannel(PipeCommChannel *channel, const char *suffix)
         return PIPE_CONSTRUCT_FAILED;
     if (!zephPipePrivateDirectoryOk(directory, !usingRuntimeDir()))
         return PIPE_CONSTRUCT_FAILED;
-    if (pthread_mutex_init(&channel->lock, NULL) != 0)
+    if (!OS_createMutex(&channel->lock))
         return PIPE_CONSTRUCT_FAILED;
-    if (pthread_cond_init(&channel->idle, NULL) != 0) {
-        pthread_mutex_destroy(&channel->lock);
+    if (!OS_createCondition(&channel->idle)) {
+        OS_deleteMutex(&channel->lock);
         return PIPE_CONSTRUCT_FAILED;
     }
     channel->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (channel->wakeFd < 0) {
-        pthread_cond_destroy(&channel->idle);
-        pthread_mutex_destroy(&channel->lock);
+        OS_deleteCondition(&channel->idle);
+        OS_deleteMutex(&channel->lock);
         return PIPE_CONSTRUCT_FAILED;
     }
     channel->constructed = true;
@@ -467,9 +467,9 @@ void destructPipeCommChannel(PipeCommChannel *channel)
 {
     if (channel == NULL || !channel->constructed)
         return;
-    pthread_mutex_lock(&channel->lock);
+    OS_lockMutex(&channel->lock);
     if (channel->destroyed) {
-        pthread_mutex_unlock(&channel->lock);
+        OS_unlockMutex(&channel->lock);
         return;
     }
     channel->destroyed = true;
@@ -481,11 +481,11 @@ void destructPipeCommChannel(PipeCommChannel *channel)
         /* The counter can only be full if it was signalled already. */
     }
     while (channel->busy > 0)
-        pthread_cond_wait(&channel->idle, &channel->lock);
+        OS_waitCondition(&channel->idle, &channel->lock);
     endConnectionLocked(channel);
     close(channel->wakeFd);
     channel->wakeFd = -1;
-    pthread_mutex_unlock(&channel->lock);
+    OS_unlockMutex(&channel->lock);
     detachListener(channel);
 }
 

@@ -60,6 +60,8 @@ int mapZephPipeError(int pipeResult)
         return ZEPH_ERROR_PIPE_BROKEN;
     case PIPE_NOT_OPENED:
         return ZEPH_ERROR_OPEN_PIPE;
+    case PIPE_WRITE_TIMEOUT:
+        return ZEPH_ERROR_WRITE_PIPE_TIMEOUT;
     default:
         return ZEPH_ERROR_GENERAL;
     }

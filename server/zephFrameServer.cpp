@@ -29,6 +29,7 @@ struct ServerContext {
     FrameServer *server = nullptr;
     bool inUse = false;               /* slot taken by the listener or a client; contextsLock */
     std::atomic<bool> active{false};  /* the context thread is serving */
+    std::atomic<bool> dropped{false}; /* a write to the client failed: it gets no more frames */
     uint8_t contextId = 0;            /* 1 << slot */
     OS_Mutex pipeWriteLock{};
     PipeCommChannel pipe{};
@@ -72,17 +73,32 @@ bool onMainThread(const FrameServer &server)
     return pthread_equal(server.mainThread, pthread_self()) != 0;
 }
 
-/* Sends an error frame to a client under its pipeWriteLock; the outcome is
- * not used. */
+/* Writes bytes to a client under its pipeWriteLock, bounded in time. A
+ * client whose write fails (it has gone, or stopped reading and left the
+ * stream cut in mid-frame) is dropped: it gets no more frames and its
+ * connection is shut down, which ends its context thread's read. */
+int writeToClient(ServerContext &context, const uint8_t *bytes, size_t length)
+{
+    OS_lockMutex(&context.pipeWriteLock);
+    const int sent = sendBytesPipeCommChannelWithin(&context.pipe, bytes, length,
+                                                    ZEPH_SERVER_CLIENT_WRITE_TIMEOUT_MS);
+    if (sent != PIPE_SUCCESS) {
+        context.dropped = true;
+        abortPipeCommChannel(&context.pipe);
+    }
+    OS_unlockMutex(&context.pipeWriteLock);
+    if (sent == PIPE_WRITE_TIMEOUT)
+        logZephFrameServer(context.contextId, "Client stopped reading, disconnected\n");
+    return sent;
+}
+
+/* Sends an error frame to a client; the outcome is not used. */
 void sendClientErrorFrame(ServerContext &context, uint8_t code)
 {
     uint8_t frame[ZEPH_ERROR_FRAME_MAX_SIZE];
     size_t length = 0;
-    if (!prepareZephErrorFrame(context.contextId, code, frame, sizeof frame, &length))
-        return;
-    OS_lockMutex(&context.pipeWriteLock);
-    sendBytesPipeCommChannel(&context.pipe, frame, length);
-    OS_unlockMutex(&context.pipeWriteLock);
+    if (prepareZephErrorFrame(context.contextId, code, frame, sizeof frame, &length))
+        writeToClient(context, frame, length);
 }
 
 void sendDeviceErrorFrame(FrameServer &server, uint8_t context, uint8_t code)
@@ -115,10 +131,28 @@ void handleContextThread(void *argument)
     logZephFrameServer(id, "Start to serve context\n");
     ZephFramer framer;
     initZephFramer(&framer, context.contextId, &server.hid);
+    context.dropped = false;
     context.active = true;
 
+    /* While a frame holds the output section, the client must finish it in
+     * time; frameStartMs is when the frame took the section. */
+    long frameStartMs = 0;
     bool serving = true;
     while (serving) {
+        if (zephFramerInFrame(&framer)) {
+            const long left = frameStartMs + ZEPH_SERVER_CLIENT_FRAME_TIMEOUT_MS - zephProcessClockMs();
+            if (left <= 0
+                || waitReadablePipeCommChannel(&context.pipe, (int)left) == PIPE_NO_CLIENT) {
+                if (server.terminate) {
+                    logZephFrameServer(id, "HID reader termination request\n");
+                    break;
+                }
+                abandonZephFrame(&framer);
+                logZephFrameServer(id, "Client frame not completed in time\n");
+                sendClientErrorFrame(context, ZEPH_ERROR_READ_PIPE_TIMEOUT);
+                break;
+            }
+        }
         size_t count = 0;
         const int read = readBytesPipeCommChannel(&context.pipe, &count);
         if (server.terminate) {
@@ -136,7 +170,10 @@ void handleContextThread(void *argument)
         const uint8_t *cursor = context.pipe.readBuffer;
         size_t remaining = count;
         while (serving && remaining > 0) {
+            const bool wasInFrame = zephFramerInFrame(&framer);
             const int result = streamZephFrameToHIDReports(&framer, &cursor, &remaining);
+            if (!wasInFrame && zephFramerInFrame(&framer))
+                frameStartMs = zephProcessClockMs();
             if (result == FRAMER_INPUT_USED_UP)
                 continue;
             if (server.terminate) {
@@ -158,11 +195,7 @@ void handleContextThread(void *argument)
 
     /* A client gone in the middle of a frame: the device drops the part it
      * has, and the output is free for the others. */
-    if (zephFramerInFrame(&framer)) {
-        clearHIDCommChannelStream(&server.hid);
-        framer.state = FRAMER_IDLE;
-        leaveAtomarHIDCommChannelStream(&server.hid);
-    }
+    abandonZephFrame(&framer);
     logZephFrameServer(id, "Released context\n");
     context.active = false;
     closePipeCommChannel(&context.pipe);
@@ -187,11 +220,9 @@ void distributeFrame(FrameServer &server, const ZephFrameParser &parser)
     OS_lockMutex(&server.contextsLock);
     for (int j = 0; j < server.numContexts; ++j) {
         ServerContext &context = server.contexts[j];
-        if ((parser.context & context.contextId) == 0 || !context.active)
+        if ((parser.context & context.contextId) == 0 || !context.active || context.dropped)
             continue;
-        OS_lockMutex(&context.pipeWriteLock);
-        const int sent = sendBytesPipeCommChannel(&context.pipe, server.parseBuffer, parser.written);
-        OS_unlockMutex(&context.pipeWriteLock);
+        const int sent = writeToClient(context, server.parseBuffer, parser.written);
         if (sent != PIPE_SUCCESS && failedCode == ZEPH_ERROR_NONE) {
             failedCode = mapZephPipeError(sent);
             logZephFrameServer(kMainContext, "Forwarding frame caused an error %d\n", sent);

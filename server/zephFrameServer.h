@@ -16,7 +16,9 @@
  * Locks: contextsLock (slots, slot count, the distribution of one device
  * frame; taken before any pipeWriteLock), one pipeWriteLock per client, the
  * HID output section (never held together with the other two), and the log
- * locks of the logging module.
+ * locks of the logging module. No client can hold the others up for long:
+ * every write to a client and every client frame are bounded in time (see
+ * the two timeouts below).
  */
 #ifndef ZEPH_FRAME_SERVER_H
 #define ZEPH_FRAME_SERVER_H
@@ -26,6 +28,23 @@
 #define ZEPH_SERVER_PARSE_BUFFER_SIZE 528
 #define ZEPH_SERVER_LISTEN_TIMEOUT_MS 2000
 #define ZEPH_SERVER_SLOT_POLL_MS 500
+
+/* Longest time one write to a client may take. A client that has not taken
+ * the bytes by then (it stopped reading and its socket queue is full) is
+ * treated as a failed write: the device gets an error frame with
+ * ZEPH_ERROR_WRITE_PIPE_TIMEOUT, and the client, whose stream may now end in
+ * mid-frame, is disconnected and its slot freed. While the write waits, the
+ * reader thread delivers nothing to the other clients, so this is also the
+ * longest a stalled client holds them up. */
+#define ZEPH_SERVER_CLIENT_WRITE_TIMEOUT_MS 2000
+
+/* Longest time a client frame may hold the HID output section, from its
+ * start byte to its last byte: well above any pause a working client makes
+ * between the parts of one frame. A frame not complete by then is abandoned
+ * like a failed output report (the device gets the all-0xFF feature report),
+ * the client gets an error frame with ZEPH_ERROR_READ_PIPE_TIMEOUT and is
+ * disconnected, and the output is free for the others. */
+#define ZEPH_SERVER_CLIENT_FRAME_TIMEOUT_MS 2500
 
 /*
  * Runs the server: `resource` names the device ("VID_PID_SERIAL", decimal

@@ -167,6 +167,12 @@ static int endFrame(ZephFramer *framer, int result)
     return result;
 }
 
+void abandonZephFrame(ZephFramer *framer)
+{
+    if (zephFramerInFrame(framer))
+        endFrame(framer, FRAMER_HID_WRITE_FAILED);
+}
+
 /* One header byte c (not a pending escape's 0xFE): 0 go on, or a result. */
 static int takeHeaderByte(ZephFramer *framer, uint8_t c)
 {

@@ -137,4 +137,10 @@ int streamZephFrameToHIDReports(ZephFramer *framer, const uint8_t **cursor, size
 /* True while the framer is inside a frame (and so holds the output section). */
 bool zephFramerInFrame(const ZephFramer *framer);
 
+/* Gives up the frame in progress as a failed output report does: the
+ * partly filled report is dropped, the device gets the all-0xFF feature
+ * report, the framer goes idle and the output section is released. Does
+ * nothing for an idle framer. */
+void abandonZephFrame(ZephFramer *framer);
+
 #endif

@@ -432,27 +432,63 @@ int readBytesPipeCommChannel(PipeCommChannel *channel, size_t *count)
     return PIPE_READ_FAILED;
 }
 
-int sendBytesPipeCommChannel(PipeCommChannel *channel, const uint8_t *data, size_t length)
+int sendBytesPipeCommChannelWithin(PipeCommChannel *channel, const uint8_t *data, size_t length,
+                                   int timeoutMs)
 {
     if (channel == NULL || !channel->constructed || (data == NULL && length > 0))
         return PIPE_WRITE_FAILED;
     const int fd = beginUse(channel, true);
     if (fd < 0)
         return PIPE_WRITE_FAILED;
+    const long long deadline = nowMs() + timeoutMs;
     size_t done = 0;
-    bool failed = false;
+    int result = PIPE_SUCCESS;
     while (done < length) {
-        const ssize_t n = send(fd, data + done, length - done, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failed = true;
+        const ssize_t n = send(fd, data + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            done += (size_t)n;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            result = PIPE_WRITE_FAILED;
             break;
         }
-        done += (size_t)n;
+        /* The peer's queue is full: wait until it takes bytes, or the time
+         * is up. A shutdown by another thread wakes the wait too. */
+        int waitMs = -1;
+        if (timeoutMs >= 0) {
+            const long long left = deadline - nowMs();
+            if (left <= 0) {
+                result = PIPE_WRITE_TIMEOUT;
+                break;
+            }
+            waitMs = (int)left;
+        }
+        struct pollfd pfd = {fd, POLLOUT, 0};
+        if (poll(&pfd, 1, waitMs) < 0 && errno != EINTR) {
+            result = PIPE_WRITE_FAILED;
+            break;
+        }
     }
     endUse(channel);
-    return failed ? PIPE_WRITE_FAILED : PIPE_SUCCESS;
+    return result;
+}
+
+int sendBytesPipeCommChannel(PipeCommChannel *channel, const uint8_t *data, size_t length)
+{
+    return sendBytesPipeCommChannelWithin(channel, data, length, -1);
+}
+
+void abortPipeCommChannel(PipeCommChannel *channel)
+{
+    if (channel == NULL || !channel->constructed)
+        return;
+    OS_lockMutex(&channel->lock);
+    if (channel->fd >= 0)
+        shutdown(channel->fd, SHUT_RDWR);
+    OS_unlockMutex(&channel->lock);
 }
 
 void closePipeCommChannel(PipeCommChannel *channel)

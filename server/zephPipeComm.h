@@ -41,7 +41,8 @@ enum PipeCommResult {
     PIPE_CONNECT_FAILED = 5,
     PIPE_NO_CLIENT = 6,           /* no client within the timeout (also: no data in time) */
     PIPE_BROKEN = 7,              /* peer closed or reset the connection */
-    PIPE_NOT_OPENED = 8           /* client could not reach a server */
+    PIPE_NOT_OPENED = 8,          /* client could not reach a server */
+    PIPE_WRITE_TIMEOUT = 9        /* a bounded write could not finish in time */
 };
 
 #define PIPE_READ_BUFFER_SIZE 528
@@ -93,6 +94,17 @@ int readBytesPipeCommChannel(PipeCommChannel *channel, size_t *count);
  * PIPE_WRITE_FAILED when not all could be written (peer gone, no connection,
  * channel closed meanwhile). */
 int sendBytesPipeCommChannel(PipeCommChannel *channel, const uint8_t *data, size_t length);
+
+/* As sendBytesPipeCommChannel, but gives up when the peer has not taken all
+ * bytes within timeoutMs (negative: no limit): PIPE_WRITE_TIMEOUT. The bytes
+ * written before are then in the stream, so a frame may be cut short. */
+int sendBytesPipeCommChannelWithin(PipeCommChannel *channel, const uint8_t *data, size_t length,
+                                   int timeoutMs);
+
+/* Shuts the connection down without waiting: a read or send in progress in
+ * another thread returns with a failure, and so does every later one, until
+ * the owner closes the channel. Does nothing without a connection. */
+void abortPipeCommChannel(PipeCommChannel *channel);
 
 /* Ends the connection (data already sent stays readable by the peer). The
  * channel stays constructed; the next wait takes a new client. */

@@ -1,6 +1,7 @@
 #include "zephFrameServer.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -42,6 +43,8 @@ struct ServerContext {
 struct FrameServer {
     OS_Mutex contextsLock{};
     OS_Thread readerThread{};
+    OS_Thread signalThread{};         /* waits for SIGTERM and SIGINT */
+    std::atomic<bool> signalWatchEnds{false};
     OS_InstanceLock instanceSemaphore{-1};
     std::atomic<bool> terminate{false};
     std::atomic<bool> readerExited{false};
@@ -54,7 +57,6 @@ struct FrameServer {
     uint8_t numContexts = 0;
     uint8_t parseBuffer[ZEPH_SERVER_PARSE_BUFFER_SIZE] = {};
     FrameServerLogger frameLogger{};
-    pthread_t mainThread{};
 
     /* Shutdown coordination: the first closeServerWithError does the work;
      * when another thread runs it, it waits for the listener to stop before
@@ -68,10 +70,10 @@ struct FrameServer {
 
 namespace {
 
-bool onMainThread(const FrameServer &server)
-{
-    return pthread_equal(server.mainThread, pthread_self()) != 0;
-}
+/* What the calling thread is to the server; each thread of the server sets
+ * it when it starts. */
+enum class ServerThread { Other, Main, Reader, Signals };
+thread_local ServerThread t_serverThread = ServerThread::Other;
 
 /* Writes bytes to a client under its pipeWriteLock, bounded in time. A
  * client whose write fails (it has gone, or stopped reading and left the
@@ -242,6 +244,7 @@ void distributeFrame(FrameServer &server, const ZephFrameParser &parser)
 
 void readHIDThread(void *argument)
 {
+    t_serverThread = ServerThread::Reader;
     FrameServer &server = *static_cast<FrameServer *>(argument);
     ZephFrameParser parser;
     initZephFrameParser(&parser, server.parseBuffer, sizeof server.parseBuffer, false);
@@ -289,6 +292,41 @@ void readHIDThread(void *argument)
     }
     server.readerExited = true;
     logZephFrameServer(kReaderContext, "HID reader thread exit\n");
+}
+
+/* ---- signals ---- */
+
+/* The signals that end the server. They are blocked in every thread of the
+ * server (threads inherit the mask), so only the signal thread takes them. */
+void shutdownSignals(sigset_t *set)
+{
+    sigemptyset(set);
+    sigaddset(set, SIGTERM);
+    sigaddset(set, SIGINT);
+}
+
+void watchSignals(void *argument)
+{
+    t_serverThread = ServerThread::Signals;
+    FrameServer &server = *static_cast<FrameServer *>(argument);
+    sigset_t set;
+    shutdownSignals(&set);
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    if (server.signalWatchEnds)
+        return;
+    logZephFrameServer(kMainContext, "Terminated by signal %d\n", signal);
+    closeServerWithError(&server, ZEPH_ERROR_NONE);
+}
+
+/* Ends the signal thread unless it is the caller (it ends by itself then). */
+void stopSignalWatch(FrameServer &server)
+{
+    if (!server.signalThread.valid || OS_isCurrentThread(&server.signalThread))
+        return;
+    server.signalWatchEnds = true;
+    pthread_kill(server.signalThread.id, SIGTERM);
 }
 
 /* ---- listener ---- */
@@ -355,7 +393,10 @@ int closeServerWithError(FrameServer *serverPointer, int code)
     if (serverPointer == nullptr)
         return code;
     FrameServer &server = *serverPointer;
-    const bool onMain = onMainThread(server);
+    const bool onMain = t_serverThread == ServerThread::Main;
+    const bool onReader = t_serverThread == ServerThread::Reader;
+    /* Taking closeLock also waits until the main thread has started the
+     * reader and signal threads (it starts them under this lock). */
     OS_lockMutex(&server.closeLock);
     if (server.closeStarted) {
         if (onMain) {
@@ -364,8 +405,10 @@ int closeServerWithError(FrameServer *serverPointer, int code)
             while (!server.closeDone)
                 OS_waitCondition(&server.closeChanged, &server.closeLock);
             OS_unlockMutex(&server.closeLock);
-            /* The reader ran the shutdown itself and is about to end. */
+            /* The reader or the signal thread ran the shutdown and is about
+             * to end. */
             OS_joinThread(&server.readerThread);
+            OS_joinThread(&server.signalThread);
             return code;
         }
         OS_unlockMutex(&server.closeLock);
@@ -383,8 +426,7 @@ int closeServerWithError(FrameServer *serverPointer, int code)
 
     logZephFrameServer(kReaderContext, "Wait for HID reader to terminate\n");
     server.terminate = true;
-    /* Off the main thread only the reader itself shuts down. */
-    if (onMain && server.readerThread.valid) {
+    if (!onReader && server.readerThread.valid) {
         for (int i = 0; i < kShutdownPolls && !server.readerExited; ++i)
             OS_sleep(kShutdownPollMs);
         if (server.readerExited)
@@ -412,7 +454,7 @@ int closeServerWithError(FrameServer *serverPointer, int code)
     /* A reader still inside a report read (or waiting for a client's frame
      * to finish) ends within one read now that the clients are gone; the
      * contexts and the device may go only after it. */
-    if (onMain)
+    if (!onReader)
         OS_joinThread(&server.readerThread);
     if (server.contexts != nullptr) {
         for (int j = 0; j < server.numContexts; ++j) {
@@ -437,6 +479,9 @@ int closeServerWithError(FrameServer *serverPointer, int code)
     OS_deleteMutex(&server.contextsLock);
     OS_closeInstanceLock(&server.instanceSemaphore);
 
+    stopSignalWatch(server);
+    if (onMain)
+        OS_joinThread(&server.signalThread);
     OS_lockMutex(&server.closeLock);
     server.closeDone = true;
     OS_wakeAllCondition(&server.closeChanged);
@@ -449,7 +494,12 @@ namespace {
 int runServer(FrameServer &server, const char *resource, const char *suffix,
               const char *frameLogPath, const char *serverLog)
 {
-    server.mainThread = pthread_self();
+    t_serverThread = ServerThread::Main;
+    /* Blocked before any thread starts (libusb's too), so that every thread
+     * inherits the mask and only the signal thread takes them. */
+    sigset_t signals;
+    shutdownSignals(&signals);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     if (!OS_createInstanceLock(&server.instanceSemaphore, suffix))
         return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
@@ -500,7 +550,13 @@ int runServer(FrameServer &server, const char *resource, const char *suffix,
     }
 
     server.readerExited = false;
-    if (!OS_createThread(&server.readerThread, readHIDThread, &server))
+    /* Both threads may start the shutdown; it waits until both exist. A
+     * signal that came during start-up is taken now. */
+    OS_lockMutex(&server.closeLock);
+    const bool started = OS_createThread(&server.readerThread, readHIDThread, &server)
+                         && OS_createThread(&server.signalThread, watchSignals, &server);
+    OS_unlockMutex(&server.closeLock);
+    if (!started)
         return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
 
     return listenForClients(server);

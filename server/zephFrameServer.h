@@ -8,10 +8,14 @@
  *     the device, tagged with the client's context bit;
  *   - one reader thread reads the device's input reports and hands every
  *     frame to the clients whose context bits it carries, answering the
- *     device with ACK or error frames.
+ *     device with ACK or error frames;
+ *   - one signal thread takes SIGTERM and SIGINT (blocked in every other
+ *     thread) and starts the shutdown.
  * The server ends 2 s after start when no client comes, about 2 s after its
- * last client has gone, on a start-up or listener failure, or when a device
- * read fails; startServer then returns the error code of the shutdown.
+ * last client has gone, on a start-up or listener failure, when a device
+ * read fails, or on SIGTERM or SIGINT; always through the ordered shutdown,
+ * which also removes the socket file. startServer then returns the error code
+ * of the shutdown.
  *
  * Locks: contextsLock (slots, slot count, the distribution of one device
  * frame; taken before any pipeWriteLock), one pipeWriteLock per client, the

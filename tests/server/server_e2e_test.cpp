@@ -181,6 +181,7 @@ protected:
         }
         testbed.reset();
         zeph.reset();
+        otherZephs.clear();
         std::system(("rm -rf '" + outDir + "'").c_str());
         PrivateRuntimeDir::TearDown();
     }
@@ -286,6 +287,7 @@ protected:
     std::unique_ptr<Testbed> testbed;
     emuhid::Device *device = nullptr;
     std::unique_ptr<ZephDevice> zeph;
+    std::vector<std::unique_ptr<ZephDevice>> otherZephs;  // devices beside `device`
     pid_t server = -1;
     std::vector<std::unique_ptr<ZephClient>> clients;
 };
@@ -834,6 +836,91 @@ TEST_F(ServerE2E, ShortPauseInAFrameHoldsTheOutputAndTheAckWaitsForTheFrame)
     ASSERT_EQ(echo.result, ZEPH_ERROR_NONE);
     EXPECT_EQ(echo.payload, payload);
     EXPECT_EQ(finish(), 1);
+}
+
+// ---- signals and stale files ----
+
+struct SignalCase {
+    const char *name;
+    int signal;
+    int clients;
+};
+
+void PrintTo(const SignalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ServerSignal : public ServerE2E, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(ServerSignal, EndsOnTheOrderedShutdownPathAndRemovesTheSocket)
+{
+    addDevice();
+    startServer();
+    std::vector<ZephClient *> connected;
+    for (int i = 0; i < GetParam().clients; ++i)
+        connected.push_back(&connect(static_cast<uint8_t>(1u << i)));
+    ASSERT_EQ(kill(server, GetParam().signal), 0);
+    EXPECT_EQ(waitExit(server, kExitTimeout), 1);
+    server = -1;
+    for (ZephClient *client : connected)
+        EXPECT_EQ(receive(*client, kAnswerMs).result, ZEPH_ERROR_PIPE_BROKEN);
+
+    const std::vector<std::string> log = logMessages();
+    EXPECT_TRUE(inOrder(log, {"0 Terminated by signal " + std::to_string(GetParam().signal),
+                              "255 Wait for HID reader to terminate", "255 HID reader terminated",
+                              "255 Wait for context handler to terminate",
+                              "255 Context handler terminated", "0 Server will terminate now"}))
+        << readFile(serverLog);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0 Connect OS pipe timeout error"), 0);
+    EXPECT_EQ(directoryEntries(dir()), std::vector<std::string>{"SemT"});  // the socket is gone
+    EXPECT_FALSE(device->claimed());
+}
+
+const SignalCase kSignalCases[] = {
+    {"TermWithClients", SIGTERM, 2},
+    {"IntWhileListening", SIGINT, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerSignal, ::testing::ValuesIn(kSignalCases),
+                         [](const ::testing::TestParamInfo<SignalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ServerE2E, SocketLeftByAKilledServerDoesNotBlockTheNextStart)
+{
+    // The next server gets a device of its own: the emulated device does not
+    // learn that a killed process's claim is gone, as the kernel does.
+    emuhid::Device &next = testbed->addDevice(emuzeph::deviceConfig(64, 64, 7, "ZEPH0002"));
+    otherZephs.push_back(std::make_unique<ZephDevice>(next));
+    ZephDevice &nextZeph = *otherZephs.back();
+    nextZeph.setEcho(true);
+    addDevice();
+    startServer();
+    ZephClient &orphan = connect(0x01);
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    EXPECT_EQ(waitExit(server, kExitTimeout), -1);  // killed, no exit code
+    server = -1;
+    EXPECT_EQ(receive(orphan, kAnswerMs).result, ZEPH_ERROR_PIPE_BROKEN);
+    const std::vector<std::string> left = directoryEntries(dir());
+    ASSERT_NE(std::find(left.begin(), left.end(), "zephPipeT"), left.end());  // the stale socket
+
+    // Nobody listens there: a client finds no server, and the next server
+    // starts on the same name (its lock is free: the kernel dropped it).
+    EXPECT_FALSE(serverPipeExisting(kSuffix));
+    std::remove(serverLog.c_str());
+    std::vector<std::string> args = serverArgs();
+    args[1] = next.resource();
+    server = spawnWithOutput(args, serverOut);
+    ASSERT_GT(server, 0);
+    ASSERT_TRUE(waitForLog("Start to listen")) << readFile(serverLog);
+    EXPECT_TRUE(serverPipeExisting(kSuffix));
+    clients.push_back(std::make_unique<ZephClient>());
+    ASSERT_EQ(zephClientConnect(clients.back().get(), kSuffix, nullptr), ZEPH_ERROR_NONE);
+    roundTrip(*clients.back(), 0x01);
+    EXPECT_EQ(nextZeph.frames().size(), 1u);
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(directoryEntries(dir()), std::vector<std::string>{"SemT"});
 }
 
 // ---- device failures ----

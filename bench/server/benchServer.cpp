@@ -13,13 +13,13 @@
 #include "EmuHid.h"
 #include "ZephDevice.h"
 #include "libUSBDriver.h"
+#include "zephChildProcess.h"
 #include "zephClient.h"
 #include "zephFrameError.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,8 +38,6 @@
 #include <thread>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 using emuhid::Bytes;
@@ -54,20 +52,9 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-pid_t spawn(const std::vector<std::string> &args, const char *output = "/dev/null")
+pid_t spawn(const std::vector<std::string> &args, const std::string &output = "/dev/null")
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char *> argv;
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return spawnWithOutput(args, output);
 }
 
 // CPU seconds (user + system) of a process or thread from its stat file.
@@ -307,7 +294,7 @@ int main(int argc, char **argv)
 
         // The device's own ceiling: the same 16-byte echo without the server.
         const std::string rawOut = runtimeDir + "/raw.out";
-        const pid_t raw = spawn({"/proc/self/exe", "--raw-echo", device.resource(), "1000"}, rawOut.c_str());
+        const pid_t raw = spawn({"/proc/self/exe", "--raw-echo", device.resource(), "1000"}, rawOut);
         int rawStatus = 0;
         waitpid(raw, &rawStatus, 0);
         std::ifstream rawIn(rawOut);

@@ -6,6 +6,7 @@
 #include "EmuHid.h"
 #include "ZephDevice.h"
 #include "crc.h"
+#include "zephChildProcess.h"
 #include "zephClient.h"
 #include "zephFrameError.h"
 #include "zephFrameServer.h"
@@ -31,8 +32,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -82,39 +81,6 @@ std::vector<std::string> directoryEntries(const std::string &path)
     }
     closedir(dir);
     return out;
-}
-
-pid_t spawnWithOutput(const std::vector<std::string> &args, const std::string &stdoutPath)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char *> argv;
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    // The child inherits LD_PRELOAD, UMOCKDEV_DIR and XDG_RUNTIME_DIR.
-    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Exit code of the child, or -1 when it did not exit in time (or was killed).
-int waitExit(pid_t pid, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0 || std::chrono::steady_clock::now() > deadline)
-            return -1;
-        std::this_thread::sleep_for(20ms);
-    }
 }
 
 struct Received {
@@ -248,6 +214,21 @@ protected:
     void closeClient(ZephClient &client)
     {
         zephClientClose(&client);
+    }
+
+    // Sends the first 80 bytes of a frame with a 100-byte payload (bytes
+    // counting up from `first`) and waits until its first report has reached
+    // the device. Answers the whole frame; the payload goes to `payload`.
+    Bytes sendHalfAFrame(ZephClient &client, uint8_t first, Bytes &payload)
+    {
+        const size_t reports = device->outputReports().size();
+        payload.resize(100);
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<uint8_t>(first + i);
+        const Bytes whole = buildFrame(0x00, 0x04, payload);
+        EXPECT_EQ(zephClientSendRaw(&client, whole.data(), 80), ZEPH_ERROR_NONE);
+        EXPECT_TRUE(device->waitForOutputReports(reports + 1, std::chrono::milliseconds(kAnswerMs)));
+        return whole;
     }
 
     // Closes every client and waits for the server's own end.
@@ -551,14 +532,8 @@ TEST_F(ServerE2E, ClientLeavingHalfwayThroughAFrameLeavesTheOutputUsable)
     ZephClient &leaving = connect(0x01);
     ZephClient &staying = connect(0x02);
     const size_t before = zeph->frames().size();
-    const size_t reports = device->outputReports().size();
-
-    Bytes payload(100);
-    for (size_t i = 0; i < payload.size(); ++i)
-        payload[i] = static_cast<uint8_t>(i);
-    const Bytes whole = buildFrame(0x00, 0x04, payload);
-    ASSERT_EQ(zephClientSendRaw(&leaving, whole.data(), 80), ZEPH_ERROR_NONE);
-    ASSERT_TRUE(device->waitForOutputReports(reports + 1, std::chrono::milliseconds(kAnswerMs)));
+    Bytes payload;
+    sendHalfAFrame(leaving, 0x00, payload);
 
     // The other client's frame waits for the output, then goes out whole.
     const Bytes other = {0x0A, 0x0B};
@@ -757,14 +732,8 @@ TEST_F(ServerE2E, ClientStoppingInTheMiddleOfAFrameIsDroppedAfterTheFrameBound)
     ZephClient &stalling = connect(0x01);
     ZephClient &other = connect(0x02);
     const size_t before = zeph->frames().size();
-    const size_t reports = device->outputReports().size();
-
-    Bytes payload(100);
-    for (size_t i = 0; i < payload.size(); ++i)
-        payload[i] = static_cast<uint8_t>(i);
-    const Bytes whole = buildFrame(0x00, 0x04, payload);
-    ASSERT_EQ(zephClientSendRaw(&stalling, whole.data(), 80), ZEPH_ERROR_NONE);
-    ASSERT_TRUE(device->waitForOutputReports(reports + 1, std::chrono::milliseconds(kAnswerMs)));
+    Bytes payload;
+    sendHalfAFrame(stalling, 0x00, payload);
     const auto start = std::chrono::steady_clock::now();
 
     const Bytes waiting = {0x0A, 0x0B};
@@ -805,14 +774,8 @@ TEST_F(ServerE2E, ShortPauseInAFrameHoldsTheOutputAndTheAckWaitsForTheFrame)
     ZephClient &pausing = connect(0x01);
     ZephClient &other = connect(0x02);
     const size_t before = zeph->frames().size();
-    const size_t reports = device->outputReports().size();
-
-    Bytes payload(100);
-    for (size_t i = 0; i < payload.size(); ++i)
-        payload[i] = static_cast<uint8_t>(0x80 + i);
-    const Bytes whole = buildFrame(0x00, 0x04, payload);
-    ASSERT_EQ(zephClientSendRaw(&pausing, whole.data(), 80), ZEPH_ERROR_NONE);
-    ASSERT_TRUE(device->waitForOutputReports(reports + 1, std::chrono::milliseconds(kAnswerMs)));
+    Bytes payload;
+    const Bytes whole = sendHalfAFrame(pausing, 0x80, payload);
 
     // A frame for both clients: delivered at once, its ACK waits for the output.
     const Bytes multi = buildFrame(0x03, 0x07, {0xAA});

@@ -41,6 +41,7 @@ gtest_discover_tests(server_e2e_tests TEST_PREFIX "server.e2e." DISCOVERY_TIMEOU
 # soak/zephSoak.cpp); the test command runs it for 20 s, scripts/soak-server.sh
 # for as long as asked.
 add_executable(zeph_soak ${CMAKE_CURRENT_LIST_DIR}/soak/zephSoak.cpp)
+target_include_directories(zeph_soak PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(zeph_soak PRIVATE zeph_emuzeph zephclient_api)
 target_compile_definitions(zeph_soak PRIVATE ZEPH_FRAME_SERVER_PATH="$<TARGET_FILE:zephFrameServer>")
 add_dependencies(zeph_soak zephFrameServer)

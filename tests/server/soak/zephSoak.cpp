@@ -23,13 +23,13 @@
 // failure.
 #include "EmuHid.h"
 #include "ZephDevice.h"
+#include "zephChildProcess.h"
 #include "zephClient.h"
 #include "zephFrameError.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,8 +51,6 @@
 #include <thread>
 #include <tuple>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -397,21 +395,8 @@ private:
 
 pid_t spawnServer(const std::string &resource, const std::string &logDir)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (logDir + "/server.out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::string program = ZEPH_FRAME_SERVER_PATH;
-    std::vector<std::string> args = {program, resource, kSuffix, "NULL", "/dev/null"};
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return spawnWithOutput({ZEPH_FRAME_SERVER_PATH, resource, kSuffix, "NULL", "/dev/null"},
+                           logDir + "/server.out");
 }
 
 long rssKb(pid_t pid)
@@ -435,22 +420,6 @@ int openFds(pid_t pid)
         count += entry->d_name[0] != '.' ? 1 : 0;
     closedir(dir);
     return count;
-}
-
-int waitExit(pid_t pid, std::chrono::milliseconds timeout)
-{
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (Clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            return -2;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
 }
 
 }  // namespace
@@ -552,6 +521,10 @@ int main(int argc, char **argv)
         for (std::thread &client : clients)
             client.join();
         const int serverExit = waitExit(server, 30s);
+        if (serverExit == -1) {
+            kill(server, SIGKILL);
+            waitpid(server, nullptr, 0);
+        }
 
         // ---- accounting ----
         long deviceDelivered = 0, deviceMisrouted = 0, deviceLost = 0, deviceDuplicated = 0;

@@ -45,5 +45,12 @@ target_include_directories(zeph_soak PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(zeph_soak PRIVATE zeph_emuzeph zephclient_api)
 target_compile_definitions(zeph_soak PRIVATE ZEPH_FRAME_SERVER_PATH="$<TARGET_FILE:zephFrameServer>")
 add_dependencies(zeph_soak zephFrameServer)
-add_test(NAME server.soak.short COMMAND ${EMUHID_TEST_LAUNCHER} $<TARGET_FILE:zeph_soak> --seconds 20 --quiet)
+# Sanitizers keep growing bookkeeping of their own: there the run checks the
+# frame counts and descriptors, and memory only loosely.
+set(ZEPH_SOAK_RSS_SLACK_KB 1024)
+if(VELMORA_TSAN OR VELMORA_ASAN)
+    set(ZEPH_SOAK_RSS_SLACK_KB 131072)
+endif()
+add_test(NAME server.soak.short COMMAND ${EMUHID_TEST_LAUNCHER} $<TARGET_FILE:zeph_soak>
+         --seconds 20 --rss-slack-kb ${ZEPH_SOAK_RSS_SLACK_KB} --quiet)
 set_tests_properties(server.soak.short PROPERTIES TIMEOUT 120)

@@ -1,6 +1,6 @@
 // Soak run of zephFrameServer against an emulated frame-server device.
 //
-//   zeph_soak [--seconds N] [--seed S] [--quiet]
+//   zeph_soak [--seconds N] [--seed S] [--rss-slack-kb K] [--quiet]
 //
 // Runs under umockdev-wrapper (the process holds the emulated device, the
 // server runs as its child). Seven clients connect, send frames of random
@@ -69,6 +69,7 @@ constexpr uint8_t kDeviceData = 0x07;
 constexpr size_t kDeviceQueue = 24;
 // Memory growth of the server tolerated between the end of the warm-up and
 // the end of the run (allocator and thread-stack caches settle in steps).
+// A sanitizer build grows by its own bookkeeping and is given more.
 constexpr long kRssSlackKb = 1024;
 
 void put32(Bytes &out, size_t at, uint32_t value)
@@ -429,15 +430,18 @@ int main(int argc, char **argv)
     int seconds = 20;
     uint32_t seed = static_cast<uint32_t>(std::random_device{}());
     bool quiet = false;
+    long rssSlackKb = kRssSlackKb;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc)
             seconds = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
             seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        else if (std::strcmp(argv[i], "--rss-slack-kb") == 0 && i + 1 < argc)
+            rssSlackKb = std::atol(argv[++i]);
         else if (std::strcmp(argv[i], "--quiet") == 0)
             quiet = true;
         else {
-            std::fprintf(stderr, "usage: zeph_soak [--seconds N] [--seed S] [--quiet]\n");
+            std::fprintf(stderr, "usage: zeph_soak [--seconds N] [--seed S] [--rss-slack-kb K] [--quiet]\n");
             return 2;
         }
     }
@@ -580,7 +584,7 @@ int main(int argc, char **argv)
         int fdsFirst = 0, fdsSecond = 0;
         for (size_t i = 0; i < fds.size(); ++i)
             (i < fds.size() / 2 ? fdsFirst : fdsSecond) = std::max(i < fds.size() / 2 ? fdsFirst : fdsSecond, fds[i]);
-        const bool rssFlat = rss.size() >= 4 && rssGrowth <= kRssSlackKb;
+        const bool rssFlat = rss.size() >= 4 && rssGrowth <= rssSlackKb;
         const bool fdsFlat = fds.size() >= 4 && fdsSecond <= fdsFirst;
 
         std::printf("soak: sessions %zu (%ld ended with goodbye, %ld dropped by the server), "
@@ -597,7 +601,7 @@ int main(int argc, char **argv)
                     soakDevice.writeErrors());
         std::printf("soak: server rss %ld kB after warm-up, %ld kB at the end (growth %ld kB, allowed %ld); "
                     "open fds max %d first half, %d second half; server exit code %d\n",
-                    rss.empty() ? -1 : rss[warm], rss.empty() ? -1 : rss.back(), rssGrowth, kRssSlackKb,
+                    rss.empty() ? -1 : rss[warm], rss.empty() ? -1 : rss.back(), rssGrowth, rssSlackKb,
                     fdsFirst, fdsSecond, serverExit);
         const bool clean = deviceMisrouted == 0 && deviceLost == 0 && deviceDuplicated == 0 &&
                            clientMisrouted == 0 && clientLost == 0 && clientDuplicated == 0 && dropped == 0 &&

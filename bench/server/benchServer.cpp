@@ -160,12 +160,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "zeph_bench_server: run it under umockdev-wrapper\n");
         return 2;
     }
-    char pattern[] = "/tmp/zephbench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    const std::string runtimeDir = enterPrivateRuntimeDir("/tmp/zephbench-XXXXXX");
+    if (runtimeDir.empty())
         return 2;
-    const std::string runtimeDir = pattern;
-    chmod(pattern, 0700);
-    setenv("XDG_RUNTIME_DIR", pattern, 1);
 
     int status = 0;
     {

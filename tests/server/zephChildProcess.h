@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +51,18 @@ inline int waitExit(pid_t pid, std::chrono::milliseconds timeout)
             return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// Makes a private runtime directory from `pattern` (ending in XXXXXX) and
+// points XDG_RUNTIME_DIR at it, so that the server and clients this program
+// starts meet no one else. Answers the directory, "" when it cannot be made.
+inline std::string enterPrivateRuntimeDir(const char *pattern)
+{
+    std::string dir = pattern;
+    if (mkdtemp(dir.data()) == nullptr || chmod(dir.c_str(), 0700) != 0)
+        return {};
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    return dir;
 }
 
 #endif

@@ -139,30 +139,17 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         return m_seen;
     }
-    int parseErrors() const
+    struct Counts {
+        int parseErrors = 0;  // broken frames
+        int aborts = 0;       // all-0xFF feature reports
+        int corrupt = 0;      // complete frames that no one sent whole
+        int acks = 0;         // the server acknowledging multi-context frames
+        int writeErrors = 0;  // error frames for frames a client that had just gone could not take
+    };
+    Counts counts() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_parseErrors;
-    }
-    int aborts() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_aborts;
-    }
-    int writeErrors() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_writeErrors;
-    }
-    int acks() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_acks;
-    }
-    int corrupt() const
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        return m_corrupt;
+        return m_counts;
     }
 
 private:
@@ -183,14 +170,14 @@ private:
                     else if (m_parser.type == kClientData && payload.size() >= 9 && payload[8] == 0)
                         m_seen.push_back({payload[0], get32(&payload[1]), get32(&payload[5]), m_parser.context});
                     else if (m_parser.type == FRAME_TYPE_ACK && testIfMultiframe(m_parser.context))
-                        ++m_acks;  // the server acknowledging a multi-context frame
+                        ++m_counts.acks;  // the server acknowledging a multi-context frame
                     else if (m_parser.type == FRAME_TYPE_ERROR && payload.size() == 1 &&
                              payload[0] == ZEPH_ERROR_WRITE_PIPE)
-                        ++m_writeErrors;  // a frame for a client that had just gone
+                        ++m_counts.writeErrors;  // a frame for a client that had just gone
                     else
-                        ++m_corrupt;  // an abandoned frame (marker byte 1) or anything else
+                        ++m_counts.corrupt;  // an abandoned frame (marker byte 1) or anything else
                 } else if (result != ZEPH_PARSE_NEED_MORE) {
-                    ++m_parseErrors;
+                    ++m_counts.parseErrors;
                 }
             }
             for (const auto &[context, type, payload] : answers) {
@@ -208,7 +195,7 @@ private:
             return;
         std::lock_guard<std::mutex> lock(m_lock);
         resetZephFrameParser(&m_parser);
-        ++m_aborts;
+        ++m_counts.aborts;
     }
 
     emuhid::Device &m_device;
@@ -218,11 +205,7 @@ private:
     ZephFrameParser m_parser{};
     std::vector<uint8_t> m_buffer;
     std::vector<ClientFrameSeen> m_seen;
-    int m_parseErrors = 0;
-    int m_aborts = 0;
-    int m_corrupt = 0;
-    int m_acks = 0;
-    int m_writeErrors = 0;
+    Counts m_counts;
 };
 
 // ---- the clients ----
@@ -449,12 +432,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "zeph_soak: run it under umockdev-wrapper\n");
         return 2;
     }
-    char pattern[] = "/tmp/zephsoak-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    const std::string runtimeDir = enterPrivateRuntimeDir("/tmp/zephsoak-XXXXXX");
+    if (runtimeDir.empty())
         return 2;
-    const std::string runtimeDir = pattern;
-    chmod(pattern, 0700);
-    setenv("XDG_RUNTIME_DIR", pattern, 1);
     std::printf("soak: %d s, seed %u\n", seconds, seed);
     std::fflush(stdout);
 
@@ -535,6 +515,7 @@ int main(int argc, char **argv)
         long clientDelivered = 0, clientMisrouted = 0, clientLost = 0, clientDuplicated = 0;
         long dropped = 0, complete = 0;
         const std::vector<ClientFrameSeen> seen = soakDevice.clientFrames();
+        const SoakDevice::Counts deviceCounts = soakDevice.counts();
         std::map<std::pair<int, uint32_t>, std::vector<const ClientFrameSeen *>> seenBySession;
         for (const ClientFrameSeen &frame : seen)
             seenBySession[{frame.client, frame.session}].push_back(&frame);
@@ -596,16 +577,16 @@ int main(int argc, char **argv)
         std::printf("soak: clients -> device: %ld delivered, %ld misrouted, %ld lost, %ld duplicated, "
                     "%d abandoned frames aborted, %d corrupt, %d parse errors; %d acknowledgements, %d frames "
                     "for clients just gone reported\n",
-                    clientDelivered, clientMisrouted, clientLost, clientDuplicated, soakDevice.aborts(),
-                    soakDevice.corrupt(), soakDevice.parseErrors(), soakDevice.acks(),
-                    soakDevice.writeErrors());
+                    clientDelivered, clientMisrouted, clientLost, clientDuplicated, deviceCounts.aborts,
+                    deviceCounts.corrupt, deviceCounts.parseErrors, deviceCounts.acks,
+                    deviceCounts.writeErrors);
         std::printf("soak: server rss %ld kB after warm-up, %ld kB at the end (growth %ld kB, allowed %ld); "
                     "open fds max %d first half, %d second half; server exit code %d\n",
                     rss.empty() ? -1 : rss[warm], rss.empty() ? -1 : rss.back(), rssGrowth, rssSlackKb,
                     fdsFirst, fdsSecond, serverExit);
         const bool clean = deviceMisrouted == 0 && deviceLost == 0 && deviceDuplicated == 0 &&
                            clientMisrouted == 0 && clientLost == 0 && clientDuplicated == 0 && dropped == 0 &&
-                           soakDevice.corrupt() == 0 && soakDevice.parseErrors() == 0;
+                           deviceCounts.corrupt == 0 && deviceCounts.parseErrors == 0;
         const bool busy = deviceDelivered > 0 && clientDelivered > 0 && complete > kClients;
         exitCode = clean && busy && rssFlat && fdsFlat && serverExit == 1 ? 0 : 1;
         std::printf("soak: %s\n", exitCode == 0 ? "PASS" : "FAIL");

@@ -4,6 +4,9 @@
 #include "channels/SetupPanel.h"
 #include "device/DeviceDialog.h"
 #include "device/DeviceInfos.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/HelpViewer.h"
+#include "dialogs/VISACheck.h"
 #include "dialogs/TempUnitPanel.h"
 
 #include <QApplication>
@@ -45,7 +48,7 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
     setupStatusBar();
 
-    // The About dialog comes with its own feature.
+    m_aboutDialog = new AboutDialog(this);
     m_deviceInfos = new DeviceInfos(this);
 
     m_setupPanel = new SetupPanel(this);
@@ -104,6 +107,8 @@ VelmoraGUI::~VelmoraGUI()
         m_acquisitionTimer = nullptr;
     }
 
+    delete m_aboutDialog;
+    m_aboutDialog = nullptr;
     delete m_deviceInfos;
     m_deviceInfos = nullptr;
     delete m_setupPanel;
@@ -112,6 +117,10 @@ VelmoraGUI::~VelmoraGUI()
     m_tempUnitPanel = nullptr;
     delete m_deviceDialog;
     m_deviceDialog = nullptr;
+    delete m_visaCheck;
+    m_visaCheck = nullptr;
+    delete m_helpViewer;
+    m_helpViewer = nullptr;
 }
 
 void VelmoraGUI::connectSetupPanel()

@@ -1,5 +1,6 @@
 #include "dialogs/AboutDialog.h"
 
+#include "dialogs/FitText.h"
 #include "ui_AboutDialog.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,9 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent), ui(new Ui::AboutDia
 {
     ui->setupUi(this);
     ui->label_2->setText(legalNotice());
+    shrinkFontToFit(ui->label);
+    shrinkFontToFit(ui->label_2);
+    ui->treeView_About->setFocusPolicy(Qt::NoFocus);
     ui->label_Company->setPixmap(QPixmap(QStringLiteral(":/VelmoraGUI/Resources/KorvaneGmbH.png")));
     ui->treeView_About->header()->hide();
 

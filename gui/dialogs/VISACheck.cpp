@@ -2,6 +2,7 @@
 
 #include "app/Prompt.h"
 #include "dialogs/Documents.h"
+#include "dialogs/FitText.h"
 #include "dialogs/UrlOpener.h"
 #include "ui_VISACheck.h"
 
@@ -30,6 +31,8 @@ VISACheck::VISACheck(QWidget *parent)
 {
     ui->setupUi(this);
     setModal(false);
+    for (QLabel *label : {ui->label, ui->label_3, ui->label_4, ui->label_6, ui->label_7})
+        shrinkFontToFit(label);
     ui->checkBox_startup->setChecked(storedShowMessage());
     connect(ui->checkBox_startup, &QCheckBox::clicked, this, &VISACheck::showMessageStateChanged);
     connect(ui->pushButton_openLink, &QPushButton::clicked, this, &VISACheck::openLinkClicked);

@@ -4,6 +4,7 @@
 #include "app/VelmoraGUI.h"
 #include "dialogs/AboutDialog.h"
 #include "dialogs/Documents.h"
+#include "dialogs/FitText.h"
 #include "dialogs/HelpViewer.h"
 #include "dialogs/VISACheck.h"
 #include "dialogs/VisaRuntimeCheck.h"
@@ -398,4 +399,37 @@ TEST_F(HelpMenu, NoLicenceDocumentGivesOneMessageNamingTheHtmlPath)
     EXPECT_EQ(prompt.messages().first().title, QStringLiteral("Service Not Found"));
     EXPECT_EQ(prompt.messages().first().text,
               QStringLiteral("Unable to Open the Licence File '%1'").arg(doc("License Agreement.htm")));
+}
+
+// ------------------------------------------------------------ fitting texts
+
+TEST(FitText, WiderFontShrinksUntilTheTextFitsAndFittingTextKeepsItsFont)
+{
+    QLabel small(QStringLiteral("Temperature Sensor Probe HQX 01"));
+    QFont font = small.font();
+    font.setPointSize(40);
+    small.setFont(font);
+    small.setGeometry(0, 0, 200, 60);
+    shrinkFontToFit(&small);
+    EXPECT_LT(small.font().pointSize(), 40);
+    EXPECT_LE(QFontMetrics(small.font()).horizontalAdvance(small.text()), small.contentsRect().width());
+
+    QLabel wide(QStringLiteral("HQX01"));
+    font.setPointSize(10);
+    wide.setFont(font);
+    wide.setGeometry(0, 0, 400, 60);
+    shrinkFontToFit(&wide);
+    EXPECT_EQ(wide.font().pointSize(), 10);
+
+    QLabel wrapped(QStringLiteral("This software may be used without additional software packages."));
+    wrapped.setWordWrap(true);
+    font.setPointSize(30);
+    wrapped.setFont(font);
+    wrapped.setGeometry(0, 0, 251, 41);
+    shrinkFontToFit(&wrapped);
+    EXPECT_LT(wrapped.font().pointSize(), 30);
+    EXPECT_LE(QFontMetrics(wrapped.font())
+                  .boundingRect(QRect(0, 0, 251, 100000), Qt::TextWordWrap, wrapped.text())
+                  .height(),
+              41);
 }

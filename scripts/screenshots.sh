@@ -8,4 +8,4 @@ cmake --build "$build" -j2 --target velmora_screenshots
 settings="$(mktemp -d)"
 trap 'rm -rf "$settings"' EXIT
 XDG_CONFIG_HOME="$settings" HOME="$settings" xvfb-run -a -s "-screen 0 1280x900x24" \
-    "$build/tools/screenshots/velmora_screenshots" "$here/docs/manual/images" "$here/docs/manual/index.html"
+    "$build/tools/screenshots/velmora_screenshots" "$here/docs/manual/images"

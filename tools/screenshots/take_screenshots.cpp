@@ -9,6 +9,7 @@
 #include "dialogs/AboutDialog.h"
 #include "dialogs/HelpViewer.h"
 #include "dialogs/TempUnitPanel.h"
+#include "dialogs/UrlOpener.h"
 #include "dialogs/VISACheck.h"
 
 #include <QApplication>
@@ -20,6 +21,14 @@
 #include <cstdio>
 
 namespace {
+
+// The desktop's answer when it cannot start a browser, so that F1 shows the program's
+// own viewer.
+class NoBrowser : public UrlOpener
+{
+public:
+    bool open(const QUrl &) override { return false; }
+};
 
 void runFor(int ms)
 {
@@ -53,8 +62,8 @@ Dialog *visibleChild(QWidget &window)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER MANUAL_HTML\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
     if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion")))
@@ -92,11 +101,17 @@ int main(int argc, char *argv[])
         VISACheck notice(window);
         ok &= save(&notice, out + QStringLiteral("/runtime-notice.png"));
     }
-    {
-        HelpViewer viewer(window);
-        viewer.resize(900, 640);
-        viewer.showDocument(QString::fromLocal8Bit(argv[2]));
-        ok &= save(&viewer, out + QStringLiteral("/help-viewer.png"));
+    // F1 without a browser: the manual in the program's own viewer.
+    NoBrowser noBrowser;
+    UrlOpener::setInstance(&noBrowser);
+    window->form().actionContent->trigger();
+    UrlOpener::setInstance(nullptr);
+    if (HelpViewer *viewer = visibleChild<HelpViewer>(*window)) {
+        viewer->resize(900, 640);
+        ok &= save(viewer, out + QStringLiteral("/help-viewer.png"));
+    } else {
+        ok = false;
+        std::printf("FAILED: F1 showed no manual\n");
     }
 
     delete window;

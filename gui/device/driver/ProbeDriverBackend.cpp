@@ -1,5 +1,6 @@
 #include "device/driver/ProbeDriverBackend.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,10 +9,6 @@
 #include <atomic>
 #include <type_traits>
 #include <dlfcn.h>
-
-#ifndef VELMORA_DRIVER_DIR
-#define VELMORA_DRIVER_DIR "/usr/lib/velmora/drivers"
-#endif
 
 namespace ProbeDriverBackend {
 namespace {
@@ -91,8 +88,13 @@ QString libraryVariable(ProbeRevision revision)
 QStringList searchPath()
 {
     QStringList folders;
-    for (const QString &folder : {QStringLiteral(VELMORA_DRIVER_DIR), QStringLiteral("/usr/local/lib/velmora/drivers"),
-                                  QStringLiteral("/usr/lib/velmora/drivers")}) {
+    const QString programFolder =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    for (const QString &folder :
+         {programFolder.isEmpty() ? QString() : programFolder + QStringLiteral("/../lib/velmora/drivers"),
+          QStringLiteral("/usr/local/lib/velmora/drivers"), QStringLiteral("/usr/lib/velmora/drivers")}) {
+        if (folder.isEmpty())
+            continue;
         const QString clean = QDir::cleanPath(folder);
         if (!folders.contains(clean))
             folders.append(clean);

@@ -25,8 +25,8 @@ QString familyName(ProbeRevision revision);
 QString libraryFileName(ProbeRevision revision);
 // "VELMORA_KVHQX_LIBRARY" or "VELMORA_KVHQXB_LIBRARY".
 QString libraryVariable(ProbeRevision revision);
-// Folders searched for the libraries, in order: the program's own driver folder
-// (<libdir>/velmora/drivers of its installation), /usr/local/lib/velmora/drivers,
+// Folders searched for the libraries, in order: the driver folder of the program's
+// installation (<program folder>/../lib/velmora/drivers), /usr/local/lib/velmora/drivers,
 // /usr/lib/velmora/drivers.
 QStringList searchPath();
 

@@ -7,6 +7,8 @@
 #include "device/driver/ProbeDriver.h"
 #include "device/driver/ProbeDriverBackend.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -195,7 +197,8 @@ TEST(DriverLibraryNames, NamesVariablesAndSearchPath)
     EXPECT_EQ(ProbeDriverBackend::libraryVariable(ProbeRevision::B), QStringLiteral("VELMORA_KVHQXB_LIBRARY"));
     QStringList path = ProbeDriverBackend::searchPath();
     ASSERT_GE(path.size(), 2);
-    EXPECT_TRUE(path.first().endsWith(QStringLiteral("/velmora/drivers")));
+    EXPECT_EQ(path.first(), QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                            QStringLiteral("/../lib/velmora/drivers")));
     EXPECT_TRUE(path.contains(QStringLiteral("/usr/local/lib/velmora/drivers")));
     EXPECT_TRUE(path.contains(QStringLiteral("/usr/lib/velmora/drivers")));
     EXPECT_EQ(path.removeDuplicates(), 0);

@@ -81,7 +81,7 @@ int VelmoraGUI::getVecLength()
     // Until the graph counts its own samples: the length of the logged series.
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         if (m_measurementSettings.channelInData[ch])
-            return m_loggedSeries[ch].size();
+            return m_loggedData.series[ch].size();
     }
     return 0;
 }

@@ -70,13 +70,13 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
         const int from = m_previousUnit;
         double offsets[CHANNEL_TABLE_SIZE] = {};
         for (SENSOR_CHANNEL ch : kTemperatureChannels)
-            offsets[ch] = m_setupPanel ? m_setupPanel->getOffset(ch) : m_offset[ch];
+            offsets[ch] = m_setupPanel->getOffset(ch);
         const int n = getVecLength();
 
         if (converting) {
             for (SENSOR_CHANNEL ch : kTemperatureChannels) {
                 offsets[ch] = TemperatureUnits::convertDifference(offsets[ch], from, tempUnit);
-                QVector<QPointF> &series = m_loggedSeries[ch];
+                QVector<QPointF> &series = m_loggedData.series[ch];
                 for (int i = 0; i < n && i < series.size(); ++i)
                     series[i].setY(TemperatureUnits::convertTemperature(series[i].y(), from, tempUnit));
                 m_measRangeMin[ch] = TemperatureUnits::convertTemperature(m_measRangeMin[ch], from, tempUnit);
@@ -85,6 +85,10 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
                 ChannelState &state = m_channels[ch];
                 state.lastValue = convertedValue(state.lastValue, from, tempUnit);
                 state.displayValue = convertedValue(state.displayValue, from, tempUnit);
+                // The readings summed for the running interval's average, too: the next
+                // sample must not mix units.
+                state.averageSum =
+                    TemperatureUnits::convertTemperatureSum(state.averageSum, m_ticksSinceSample, from, tempUnit);
             }
             m_measRangeUnit = tempUnit;
             convertAnalogRanges(from, tempUnit);
@@ -96,10 +100,10 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
         setZoomUnitLabels(tempUnit);
 
         for (SENSOR_CHANNEL ch : kTemperatureChannels) {
-            m_offset[ch] = offsets[ch];
+            // The converted data hold the converted offset; the box may hold less (its
+            // limits and decimals), and the data follow the box.
             m_appliedOffset[ch] = offsets[ch];
-            if (m_setupPanel)
-                m_setupPanel->setOffsetBox(ch, SetupPanel::BoxValue, offsets[ch]);
+            setOffset(ch, offsets[ch]);
 
             applyAnalogRange(ch);
             if (QwtThermo *thermo = gauge(ch))
@@ -111,13 +115,14 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
             }
             renewRangeBoxes(ch);
 
-            if (n > 0 && n <= m_loggedSeries[ch].size())
-                m_channels[ch].displayValue = m_loggedSeries[ch][n - 1].y();
+            if (n > 0 && n <= m_loggedData.series[ch].size())
+                m_channels[ch].displayValue = m_loggedData.series[ch][n - 1].y();
         }
 
         resetValueTable();
         if (TemperatureUnits::isUnit(tempUnit))
             setPlotAxisTitles(TemperatureUnits::axisTitle(tempUnit, tr("Temperature")), tr("rel. Humidity [%]"));
+        recomputeStatistics();
     }
 
     m_unitChangeInProgress = false;

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "measurement/SensorChannel.h"
+#include "measurement/LoggedData.h"
 
 #include <QPointF>
 #include <QString>
 #include <QVector>
 
 #include <optional>
-
-// The logged samples of one channel: x = seconds since logging started, y = value.
-typedef QVector<QPointF> SampleSeries;
 
 // The four statistic labels of a channel, in the order they are written.
 enum StatisticField { StatisticMaximum = 0, StatisticAverage, StatisticMinimum, StatisticFluctuation };

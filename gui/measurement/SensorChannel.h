@@ -1,32 +1,9 @@
 #pragma once
 
 #include "device/driver/ProbeDriver.h"
+#include "measurement/ChannelTypes.h"
 
-#include <QMetaType>
 #include <QString>
-
-// The four measurement channels; the values index every per-channel table.
-enum SENSOR_CHANNEL {
-    CHANNEL_TEMPERATURE = 1,
-    CHANNEL_HUMIDITY = 2,
-    CHANNEL_EXT_TEMPERATURE_1 = 3,
-    CHANNEL_EXT_TEMPERATURE_2 = 4
-};
-Q_DECLARE_METATYPE(SENSOR_CHANNEL)
-
-constexpr int FIRST_CHANNEL = CHANNEL_TEMPERATURE;
-constexpr int LAST_CHANNEL = CHANNEL_EXT_TEMPERATURE_2;
-// Per-channel tables are indexed 1 … 4; slot 0 is unused.
-constexpr int CHANNEL_TABLE_SIZE = LAST_CHANNEL + 1;
-
-inline bool isValidChannel(int channel)
-{
-    return channel >= FIRST_CHANNEL && channel <= LAST_CHANNEL;
-}
-inline bool isTemperatureChannel(int channel)
-{
-    return isValidChannel(channel) && channel != CHANNEL_HUMIDITY;
-}
 
 // Availability of a channel's sensor, debounced over consecutive readouts.
 enum ChannelAvailability {
@@ -36,13 +13,6 @@ enum ChannelAvailability {
     CHANNEL_FIRST_VALID = 3,
     CHANNEL_SECOND_VALID = 4
 };
-
-// Marker values shared by the whole program.
-constexpr double NO_VALUE_YET = -100000.0;        // no value since the last clearing
-constexpr double ABSOLUTE_ZERO_CELSIUS = -273.15; // logged for unmeasured channels, lowest temperature
-
-// Temperature units: the index of the unit selection.
-enum TemperatureUnit { Celsius = 0, Fahrenheit = 1, Kelvin = 2 };
 
 // State the main window keeps per channel.
 struct ChannelState {

@@ -97,7 +97,7 @@ void VelmoraGUI::displayDataLog()
     int count = 0;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         if (m_measurementSettings.measuredAtStart[ch]) {
-            count = m_loggedSeries[ch].size();
+            count = m_loggedData.series[ch].size();
             break;
         }
     }
@@ -133,7 +133,7 @@ void VelmoraGUI::updateStatisticLabels(int count)
     // A new logging or newly loaded file data start over from their first sample,
     // once there is one.
     if ((m_statisticsResetRequest || m_fileDataShown) && count >= 1) {
-        m_statistics.restart(m_loggedSeries);
+        m_statistics.restart(m_loggedData.series);
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
             if (measured(ch))
                 labels[ch][StatisticFluctuation]->setText(QString::fromLatin1(kNoStatisticText));
@@ -141,7 +141,7 @@ void VelmoraGUI::updateStatisticLabels(int count)
         m_statisticsResetRequest = false;
     }
 
-    m_statistics.extend(m_loggedSeries, count);
+    m_statistics.extend(m_loggedData.series, count);
     if (count < 1)
         return;
 
@@ -205,9 +205,7 @@ void VelmoraGUI::clearAllMeasurements(bool full)
     if (full)
         clearAktualMeasurements();
 
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_loggedSeries[ch].clear();
-    m_loggedRemarks.clear();
+    m_loggedData.clear();
     m_fileDataShown = false;
     // Nothing is left that could be lost.
     m_unsavedData = false;

@@ -146,7 +146,7 @@ void VelmoraGUI::updateLoggingTexts(int mode)
 
 void VelmoraGUI::calculateMeasurementSettings()
 {
-    if (!m_fileDataShown && m_loggedSeries[CHANNEL_TEMPERATURE].isEmpty()) {
+    if (!m_fileDataShown && m_loggedData.series[CHANNEL_TEMPERATURE].isEmpty()) {
         const QDateTime now = Clock::instance().currentDateTime();
         m_measStartDate = now.date();
         m_measStartTime = now.time();
@@ -184,7 +184,7 @@ void VelmoraGUI::enableDisableSettings(int dataReadIn)
     ui.timeStartLabel->setEnabled(true);
     showLoggingControlWidgets();
 
-    const bool hasPoints = !m_loggedSeries[CHANNEL_TEMPERATURE].isEmpty();
+    const bool hasPoints = !m_loggedData.series[CHANNEL_TEMPERATURE].isEmpty();
 
     if (m_currentDevice.handle != HANDLE_NONE) {
         setAllEnabled({ui.settingsBox, ui.measurementPropertiesBox, ui.StartStopButton}, true);
@@ -238,7 +238,7 @@ void VelmoraGUI::enableDisableSettings(int dataReadIn)
 void VelmoraGUI::enableLoggingBoxWhileIdle()
 {
     ui.actionLoad_Data->setEnabled(true);
-    if (!m_loggedSeries[CHANNEL_TEMPERATURE].isEmpty())
+    if (!m_loggedData.series[CHANNEL_TEMPERATURE].isEmpty())
         ui.actionSave_Data->setEnabled(true);
     for (QAction *action : {ui.actionImport_Configurations, ui.actionExport_Configurations,
                             ui.actionClear_Measuremnt_Data, ui.actionSettings_to_Default})

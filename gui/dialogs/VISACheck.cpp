@@ -6,23 +6,10 @@
 #include "dialogs/UrlOpener.h"
 #include "ui_VISACheck.h"
 
-#include <QSettings>
+#include "files/SettingsGroup.h"
 
 namespace {
-const char *const kOrganizationName = "Korvane GmbH";
-const char *const kApplicationName = "Temperature Sensor Probe HQX 01";
-const char *const kGroup = "VisaCheck";
 const char *const kShowMessageKey = "ShowMessage";
-
-// The settings group of the notice, opened for one use and dropped.
-class NoticeSettings : public QSettings
-{
-public:
-    NoticeSettings() : QSettings(QString::fromLatin1(kOrganizationName), QString::fromLatin1(kApplicationName))
-    {
-        beginGroup(QString::fromLatin1(kGroup));
-    }
-};
 } // namespace
 
 VISACheck::VISACheck(QWidget *parent)
@@ -47,7 +34,7 @@ bool VISACheck::isShowMessageChecked() const
 
 bool VISACheck::storedShowMessage()
 {
-    NoticeSettings settings;
+    SettingsGroup settings(SettingsGroup::VisaCheck);
     return settings.value(QString::fromLatin1(kShowMessageKey), true).toBool();
 }
 
@@ -59,6 +46,6 @@ void VISACheck::openLinkClicked()
 
 void VISACheck::showMessageStateChanged(bool show)
 {
-    NoticeSettings settings;
+    SettingsGroup settings(SettingsGroup::VisaCheck);
     settings.setValue(QString::fromLatin1(kShowMessageKey), show);
 }

@@ -9,6 +9,7 @@
 #include "dialogs/VISACheck.h"
 #include "dialogs/VisaRuntimeCheck.h"
 #include "files/AppSettingsStore.h"
+#include "files/SettingsGroup.h"
 
 #include "ScriptedPrompt.h"
 #include "ScriptedUrlOpener.h"
@@ -39,14 +40,12 @@ QString cell(const QStandardItemModel *model, int row, int column)
 
 void clearNoticeSetting()
 {
-    QSettings s(QStringLiteral("Korvane GmbH"), QStringLiteral("Temperature Sensor Probe HQX 01"));
-    s.remove(QStringLiteral("VisaCheck"));
+    SettingsGroup::clear(SettingsGroup::VisaCheck);
 }
 
 QVariant storedNoticeSetting()
 {
-    QSettings s(QStringLiteral("Korvane GmbH"), QStringLiteral("Temperature Sensor Probe HQX 01"));
-    return s.value(QStringLiteral("VisaCheck/ShowMessage"));
+    return SettingsGroup(SettingsGroup::VisaCheck).value(QStringLiteral("ShowMessage"));
 }
 
 void writeFile(const QString &path, const QByteArray &content)

@@ -4,6 +4,9 @@
 #include "channels/SetupPanel.h"
 #include "device/DeviceDialog.h"
 #include "device/DeviceInfos.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/HelpViewer.h"
+#include "dialogs/VISACheck.h"
 #include "dialogs/TempUnitPanel.h"
 #include "files/SettingsGroup.h"
 
@@ -46,7 +49,7 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
     setupStatusBar();
 
-    // The About dialog comes with its own feature.
+    m_aboutDialog = new AboutDialog(this);
     m_deviceInfos = new DeviceInfos(this);
 
     m_setupPanel = new SetupPanel(this);
@@ -106,6 +109,8 @@ VelmoraGUI::~VelmoraGUI()
         m_acquisitionTimer = nullptr;
     }
 
+    delete m_aboutDialog;
+    m_aboutDialog = nullptr;
     delete m_deviceInfos;
     m_deviceInfos = nullptr;
     delete m_setupPanel;
@@ -114,6 +119,10 @@ VelmoraGUI::~VelmoraGUI()
     m_tempUnitPanel = nullptr;
     delete m_deviceDialog;
     m_deviceDialog = nullptr;
+    delete m_visaCheck;
+    m_visaCheck = nullptr;
+    delete m_helpViewer;
+    m_helpViewer = nullptr;
 }
 
 void VelmoraGUI::buildChannelWidgetTable()

@@ -501,4 +501,13 @@ private:
     class TempUnitPanel *m_tempUnitPanel = nullptr;
     // The runtime notice for first-revision probes, when the VISA probe finds no runtime.
     void showVisaRuntimeNotice();
+    // [dialogs members]
+    // About box (owned, built with the window), runtime notice (owned, built when the
+    // runtime check first asks for it) and the program's own document viewer (owned,
+    // built the first time the desktop cannot open a document).
+    class AboutDialog *m_aboutDialog = nullptr;
+    class VISACheck *m_visaCheck = nullptr;
+    class HelpViewer *m_helpViewer = nullptr;
+    // Hands a local document to the desktop, or shows it in the document viewer.
+    void openDocument(const QString &path);
 };

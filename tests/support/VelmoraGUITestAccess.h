@@ -37,6 +37,11 @@ public:
         return status;
     }
 
+    // [dialogs access]
+    class AboutDialog *aboutDialog() { return w.m_aboutDialog; }
+    class VISACheck *visaCheck() { return w.m_visaCheck; }
+    class HelpViewer *helpViewer() { return w.m_helpViewer; }
+    void showVisaRuntimeNotice() { w.showVisaRuntimeNotice(); }
     // [device access]
     bool &disconnectedByMenu() { return w.m_connection.m_disconnectedByMenu; }
     bool &suspendPending() { return w.m_connection.m_suspendPending; }

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QIODevice>
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <new>
 
 using namespace DataFileFormat;
@@ -194,30 +197,106 @@ bool decodeSetting(const SettingKey &key, const QStringList &parts, FileSettings
     return ok;
 }
 
-// The line without its line end, "\r\n" or "\n".
-QByteArray withoutLineEnd(QByteArray line)
+// The lines of a device, each without its line end ("\r\n" or "\n"), read in large
+// pieces so that a line costs no allocation of its own.
+class LineSource
 {
-    if (line.endsWith('\n')) {
-        line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
+public:
+    explicit LineSource(QIODevice &in) : m_in(in) {}
+
+    // The next line, valid until the next call; false at the end of the device.
+    bool next(const char **line, int *length)
+    {
+        for (;;) {
+            const char *begin = m_buffer.constData() + m_pos;
+            const int available = m_buffer.size() - m_pos;
+            const char *newline = static_cast<const char *>(memchr(begin, '\n', static_cast<size_t>(available)));
+            if (newline || (m_atEnd && available > 0)) {
+                int size = newline ? static_cast<int>(newline - begin) : available;
+                m_pos += newline ? size + 1 : size;
+                if (newline && size > 0 && begin[size - 1] == '\r')
+                    --size;
+                *line = begin;
+                *length = size;
+                return true;
+            }
+            if (m_atEnd)
+                return false;
+            refill();
+        }
     }
-    return line;
+
+private:
+    void refill()
+    {
+        // Keep the unfinished line, then append the next piece behind it.
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+        const int kept = m_buffer.size();
+        m_buffer.resize(kept + kPieceBytes);
+        const qint64 got = m_in.read(m_buffer.data() + kept, kPieceBytes);
+        m_buffer.resize(kept + static_cast<int>(qMax<qint64>(got, 0)));
+        if (got <= 0)
+            m_atEnd = true;
+    }
+
+    static constexpr int kPieceBytes = 1 << 20;
+    QIODevice &m_in;
+    QByteArray m_buffer;
+    int m_pos = 0;
+    bool m_atEnd = false;
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The field between begin and end without surrounding blanks and without a leading
+// "+", which the number parsers below do not take.
+void trimNumber(const char *&begin, const char *&end)
+{
+    while (begin < end && isBlank(*begin))
+        ++begin;
+    while (end > begin && isBlank(end[-1]))
+        --end;
+    if (end - begin > 1 && *begin == '+' && begin[1] != '-' && begin[1] != '+')
+        ++begin;
+}
+
+// The whole field as a number; blanks around it are ignored, "." is the decimal point.
+template <typename T> bool parseNumber(const char *begin, const char *end, T *value)
+{
+    trimNumber(begin, end);
+    if (begin == end)
+        return false;
+    const std::from_chars_result r = std::from_chars(begin, end, *value);
+    return r.ec == std::errc() && r.ptr == end;
+}
+
+struct Field {
+    const char *begin = nullptr;
+    const char *end = nullptr;
+    bool contains(const char *text) const
+    {
+        return std::search(begin, end, text, text + strlen(text)) != end;
+    }
+};
+
 // The parts of a sample line split at tabs, empty parts dropped.
-int splitAtTabs(const QByteArray &line, QByteArray parts[], int maxParts)
+int splitAtTabs(const char *line, int length, Field parts[], int maxParts)
 {
     int count = 0;
-    int start = 0;
-    const int size = line.size();
-    while (start <= size && count < maxParts) {
-        int end = line.indexOf('\t', start);
-        if (end < 0)
-            end = size;
-        if (end > start)
-            parts[count++] = line.mid(start, end - start);
-        start = end + 1;
+    const char *p = line;
+    const char *const end = line + length;
+    while (p <= end && count < maxParts) {
+        const char *tab = static_cast<const char *>(memchr(p, '\t', static_cast<size_t>(end - p)));
+        const char *partEnd = tab ? tab : end;
+        if (partEnd > p)
+            parts[count++] = {p, partEnd};
+        if (!tab)
+            break;
+        p = tab + 1;
     }
     return count;
 }
@@ -232,17 +311,17 @@ struct SampleReader {
     bool first = true;
 
     // One sample line into data; false with *errorCore set when it is not acceptable.
-    bool read(const QByteArray &line, LoggedData &data, QString *errorCore)
+    bool read(const char *line, int length, LoggedData &data, QString *errorCore)
     {
         // Time, four values, remark; further parts are ignored.
-        QByteArray parts[6];
-        const int count = splitAtTabs(line, parts, 6);
+        Field parts[6];
+        const int count = splitAtTabs(line, length, parts, 6);
 
-        bool ok = count > 0;
-        const qint64 t = ok ? parts[0].toLongLong(&ok) : 0;
+        long long t = 0;
+        bool ok = count > 0 && parseNumber(parts[0].begin, parts[0].end, &t);
         // A logging without averaging starts with a sample at 0; every other sample
         // follows the one before by the interval.
-        const bool leadingZero = first && t == 0;
+        const bool leadingZero = first && ok && t == 0;
         if (!ok || (!leadingZero && t != previousTime + interval)) {
             *errorCore = QLatin1String(kManipulated) +
                          QStringLiteral("Location: Time value in line after %1 s").arg(lastGoodTime);
@@ -260,19 +339,20 @@ struct SampleReader {
         }
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
             data.series[ch].append(QPointF(static_cast<double>(t), values[ch]));
-        data.remarks.append(count > 5 ? QString::fromLatin1(parts[5]) : QString());
+        data.remarks.append(count > 5 ? QString::fromLatin1(parts[5].begin, static_cast<int>(parts[5].end - parts[5].begin))
+                                      : QString());
         return true;
     }
 
-    static bool readValue(int channel, const QByteArray *part, double *value)
+    static bool readValue(int channel, const Field *part, double *value)
     {
         if (!part)
             return false;
-        bool ok = false;
         // Values are held to single precision.
-        const float v = part->toFloat(&ok);
+        float v = 0.0f;
         const bool humidity = channel == CHANNEL_HUMIDITY;
-        if (ok && inRange(v, humidity ? 0.0 : ABSOLUTE_ZERO_CELSIUS, humidity ? 100.0 : 999.0)) {
+        if (parseNumber(part->begin, part->end, &v) &&
+            inRange(v, humidity ? 0.0 : ABSOLUTE_ZERO_CELSIUS, humidity ? 100.0 : 999.0)) {
             *value = v;
             return true;
         }
@@ -468,14 +548,16 @@ Result read(QIODevice &in, QChar delimiter, Mode mode, const QDateTime &now, con
         SampleReader samples;
         samples.extNames[0] = extNames[0];
         samples.extNames[1] = extNames[1];
-        while (!in.atEnd()) {
-            const QByteArray line = withoutLineEnd(in.readLine());
+        LineSource lines(in);
+        const char *line = nullptr;
+        int length = 0;
+        while (lines.next(&line, &length)) {
             if (samplesPhase) {
-                if (!samples.read(line, result.data, &error))
+                if (!samples.read(line, length, result.data, &error))
                     return result;
                 continue;
             }
-            const QStringList parts = QString::fromLatin1(line).split(delimiter, Qt::SkipEmptyParts);
+            const QStringList parts = QString::fromLatin1(line, length).split(delimiter, Qt::SkipEmptyParts);
             if (!decodeAndSetApplicationData(parts, s, now, &error))
                 return result;
             if (!parts.isEmpty() && parts.at(0).contains(QLatin1String(TimeColumnTitle))) {

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QSaveFile>
 
+#include <charconv>
 #include <cmath>
 
 using namespace DataFileFormat;
@@ -74,17 +75,14 @@ void appendSpaces(QByteArray &out, int count)
         out.append(count, ' ');
 }
 
-// The time of a point: its x truncated toward zero, kept inside the range of int.
+// The time of a point: its x truncated toward zero (a NaN counts as 0).
 long long wholeSeconds(double x)
 {
+    // Far beyond any logging (10^6 samples of 10^4 s), and inside long long.
+    const double limit = 1e15;
     if (!(x == x))
         return 0;
-    const double t = std::trunc(x);
-    if (t <= -2147483648.0)
-        return -2147483648LL;
-    if (t >= 2147483647.0)
-        return 2147483647LL;
-    return static_cast<long long>(t);
+    return static_cast<long long>(std::trunc(qBound(-limit, x, limit)));
 }
 
 struct LineLayout {
@@ -99,12 +97,21 @@ LineLayout lineLayout(const DataFileWriter::SampleColumns &columns)
     return layout;
 }
 
+// number right-aligned in width characters.
+void appendRightAligned(QByteArray &out, const char *number, int length, int width)
+{
+    appendSpaces(out, width - length);
+    out.append(number, length);
+}
+
 void appendSampleLine(QByteArray &out, const LoggedData &data, int i, const DataFileWriter::SampleColumns &columns,
                       const LineLayout &layout)
 {
-    const QByteArray time = QByteArray::number(wholeSeconds(data.series[CHANNEL_TEMPERATURE].value(i).x()));
-    appendSpaces(out, 8 - time.size());
-    out.append(time);
+    // Plain C++ number formatting: independent of the locale, shortest correct digits.
+    char buffer[400]; // the widest double in fixed notation with two decimals fits
+    const std::to_chars_result time =
+        std::to_chars(buffer, buffer + sizeof buffer, wholeSeconds(data.series[CHANNEL_TEMPERATURE].value(i).x()));
+    appendRightAligned(out, buffer, static_cast<int>(time.ptr - buffer), 8);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const ColumnWidth &w = layout.width[ch];
         const double y = data.series[ch].value(i, QPointF(0.0, ABSOLUTE_ZERO_CELSIUS)).y();
@@ -114,14 +121,17 @@ void appendSampleLine(QByteArray &out, const LoggedData &data, int i, const Data
         if (!(y > columns.lowerLimit[ch])) {
             out.append(NoValueField);
         } else {
-            const QByteArray number = QByteArray::number(y, 'f', 2);
-            appendSpaces(out, w.number - number.size());
-            out.append(number);
+            const std::to_chars_result number =
+                std::to_chars(buffer, buffer + sizeof buffer, y, std::chars_format::fixed, 2);
+            appendRightAligned(out, buffer, number.ec == std::errc() ? static_cast<int>(number.ptr - buffer) : 0,
+                               w.number);
         }
         appendSpaces(out, w.right);
     }
     out.append('\t');
-    out.append(data.remarks.value(i).toLatin1());
+    const QString &remark = i < data.remarks.size() ? data.remarks.at(i) : QString();
+    if (!remark.isEmpty())
+        out.append(remark.toLatin1());
 }
 
 } // namespace

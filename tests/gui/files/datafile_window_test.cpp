@@ -409,8 +409,12 @@ protected:
     {
     }
 
+    // Logging without averaging, one sample a second: every tick logs a sample.
     void startLogging()
     {
+        ui().measIntervalBox->setValue(1);
+        ui().enableAveragingCheckBox->setChecked(false);
+        ui().loggingControlChoice->setCurrentIndex(0);
         ui().StartStopButton->setChecked(true);
         window->startStopToggled(true);
         window->acquisitionTimer()->stop();
@@ -446,9 +450,6 @@ TEST_F(DataFileLoggingWindow, FileActionsAreLockedWhileLogging)
 TEST_F(DataFileLoggingWindow, LoggingWithoutAveragingStartsAtZeroAndLoadsBack)
 {
     ASSERT_NE(access.currentDevice().handle, HANDLE_NONE);
-    ui().measIntervalBox->setValue(1);
-    ui().enableAveragingCheckBox->setChecked(false);
-    ui().loggingControlChoice->setCurrentIndex(0);
     startLogging();
     tick(3);
     stopLogging();

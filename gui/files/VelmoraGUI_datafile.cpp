@@ -225,6 +225,8 @@ bool VelmoraGUI::readTextDataFile(const QString &filename)
     // From here on the window shows file data: the logging controls below keep the
     // file's start, and the displays treat the series as loaded.
     m_fileDataShown = true;
+    m_tempAutoScaleRequested = m_tempNarrowPending = isZoomAutoScale(TemperatureAxis);
+    m_humAutoScaleRequested = m_humNarrowPending = isZoomAutoScale(HumidityAxis);
     m_fileSettings = result->settings;
     takeTestetValuesToWorkWith(true);
     m_loggedData.swap(result->data);

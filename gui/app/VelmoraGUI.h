@@ -94,7 +94,9 @@ public slots:
     void savePathBrowseClicked();
     void startStopToggled(bool start);
 
-    // Acquisition.
+    // Acquisition. The timer runs acquisitionTimerTick, which starts a reading tick
+    // (readDataFromDevice) unless one is still running.
+    void acquisitionTimerTick();
     void readDataFromDevice();
     void deviceSuspendDisconnectRequest();
     void autoScaleAnalog(SENSOR_CHANNEL channel, double value);
@@ -266,7 +268,6 @@ private:
 
     // Channel configuration.
     int m_temperatureUnit = Celsius;
-    bool m_channelMeasured[CHANNEL_TABLE_SIZE] = {false, true, true, false, false};
     QString m_extChannelName[2] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
 
     // Settings.
@@ -310,6 +311,9 @@ private:
     void resetChannelSettingsAfterDisconnect();
     // The measurement tab in front with its four value labels; no graph actions.
     void showLiveDisplayPage();
+    // A reconnection that finds logged data: ends logging, keeps the data; answers the
+    // status-bar text that tells so.
+    QString keepLoggedDataOverReconnection();
     // [acquisition members]
     // Tick counters (m_ticksSinceSample above): ticks since the last reset, which is the
     // x of a logged sample, and the tick count at the last sample.
@@ -319,6 +323,8 @@ private:
     int m_targetSampleCount = 100;
     // Index of the logging control (manual, time, samples).
     int m_loggingMode = LoggingManual;
+    // A reading tick is running (possibly inside a message box of its own).
+    bool m_tickRunning = false;
     // Status of the latest driver readout.
     ViStatus m_lastReadoutStatus = VI_SUCCESS;
     // Logged data (measurement/LoggedData.h).
@@ -385,9 +391,8 @@ private:
     // bar range and window slots then leave the box limits alone).
     int m_previousUnit = -1;
     bool m_unitChangeInProgress = false;
-    // Per channel (index 1 … 4): offset added to new measurements (mirror of the offset
-    // box) and the offset already contained in the logged data, both in the display unit.
-    double m_offset[CHANNEL_TABLE_SIZE] = {};
+    // Per channel (index 1 … 4): the offset contained in the logged data, in the display
+    // unit. The offset added to new readings is the offset box's value.
     double m_appliedOffset[CHANNEL_TABLE_SIZE] = {};
     // Curve shown in the graph; edge detection of a channel being switched on.
     bool m_displayed[CHANNEL_TABLE_SIZE] = {};
@@ -402,7 +407,16 @@ private:
     void applyMeasuredChecked(SENSOR_CHANNEL channel, bool on);
     void applyDisplayedChecked(SENSOR_CHANNEL channel, bool on);
     void applyReference(SENSOR_CHANNEL reference, bool on);
+    // The channel has given a reading since the last clearing.
+    bool hasReading(SENSOR_CHANNEL channel) const;
     void applyOffset(SENSOR_CHANNEL channel, double offset);
+    // The offset into its box and, as far as the box takes it, into the logged data.
+    void setOffset(SENSOR_CHANNEL channel, double offset);
+    // Statistics of logged data changed in place (unit, offset), while not logging.
+    void recomputeStatistics();
+    // Bar range and colour window of a channel, both ends at once, as the boxes take them.
+    void setBarRange(SENSOR_CHANNEL channel, double minimum, double maximum);
+    void setColourWindow(SENSOR_CHANNEL channel, double low, double high);
     // Bar range minimum or maximum, window low or high of a channel.
     void applyBarRange(SENSOR_CHANNEL channel, bool maximum, double value);
     void applyWindow(SENSOR_CHANNEL channel, bool high, double value);
@@ -446,8 +460,9 @@ private:
     void closeLoggingFile();
     bool isLoggingFileOpen() const { return m_loggingFile.isOpen(); }
     void writeLoggingHeader();
-    void writeLoggingRecord(int sampleTime, double temperature, double humidity, double external1,
-                            double external2);
+    // One record of the samples (index 1 … 4); an external channel not measured is
+    // written as "--".
+    void writeLoggingRecord(int sampleTime, const double samples[], const bool measured[]);
 
     // Colour maps owned by the gauges (not by the window).
     QwtLinearColorMap *m_gaugeColorMap[CHANNEL_TABLE_SIZE] = {};

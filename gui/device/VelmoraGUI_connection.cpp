@@ -12,6 +12,7 @@
 #include "device/DeviceRules.h"
 #include "device/InstanceCheck.h"
 #include "device/ProbeCalls.h"
+#include "files/SettingsGroup.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -20,21 +21,15 @@
 #include <QTimer>
 
 namespace {
-const char *const kOrganizationName = "Korvane GmbH";
-const char *const kApplicationName = "Temperature Sensor Probe HQX 01";
-const char *const kDeviceGroup = "DeviceSettings";
 const char *const kSerialKey = "Device Serial Number";
 constexpr int kTimerPeriodMs = 1000;
 constexpr int kStatusMessageMs = 2000;
 
 // The settings group that holds the preferred probe.
-class DeviceSettingsStore : public QSettings
+class DeviceSettingsStore : public SettingsGroup
 {
 public:
-    DeviceSettingsStore() : QSettings(QString::fromLatin1(kOrganizationName), QString::fromLatin1(kApplicationName))
-    {
-        beginGroup(QString::fromLatin1(kDeviceGroup));
-    }
+    DeviceSettingsStore() : SettingsGroup(SettingsGroup::DeviceSettings) {}
 };
 
 const SENSOR_CHANNEL kExternalChannels[2] = {CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2};
@@ -58,7 +53,6 @@ void VelmoraGUI::initializeDevice()
 
     if (m_connectCount != 1)
         return;
-    initializeGuiSettings();
     m_displayRefreshPending = true;
     showLiveDisplayPage();
     m_acquisitionTimer->start(kTimerPeriodMs);
@@ -106,15 +100,42 @@ void VelmoraGUI::autoConnectDevice()
 
     // A suspended record that could not be reconnected is no connection.
     if (isOpenHandle(m_currentDevice.handle)) {
-        clearAllMeasurements(true);
+        // A reconnection after a lost or suspended connection keeps what was logged (it
+        // may be the only copy): logging ends with its file closed whole, and the data,
+        // statistics and unsaved flag stay for the user to save.
+        QString notice;
+        if (m_loggedData.isEmpty())
+            clearAllMeasurements(true);
+        else
+            notice = keepLoggedDataOverReconnection();
         ++m_connectCount;
         m_displayRefreshPending = true;
         m_suspendPending = false;
         ui.StartStopButton->setChecked(false);
         startStopToggled(false);
         readDataFromDevice();
+        // The acquisition runs on every connection, whichever path made it.
+        if (!m_acquisitionTimer->isActive())
+            m_acquisitionTimer->start(kTimerPeriodMs);
+        if (!notice.isEmpty())
+            statusBar()->showMessage(notice);
     }
     QApplication::restoreOverrideCursor();
+}
+
+QString VelmoraGUI::keepLoggedDataOverReconnection()
+{
+    const bool wasLogging = m_loggingActive;
+    clearAktualMeasurements();
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_channels[ch].averageSum = 0.0;
+    m_ticksSinceSample = 0;
+    if (wasLogging) {
+        ui.StartStopButton->setChecked(false);
+        startStopToggled(false);
+    }
+    return wasLogging ? tr("Device reconnected: logging stopped, the logged data are kept")
+                      : tr("Device reconnected: the logged data are kept");
 }
 
 void VelmoraGUI::connectPreferredDevice()
@@ -308,19 +329,14 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
         readSensorRange(static_cast<SENSOR_CHANNEL>(ch), true);
 
-    // Offsets start at 0 on every connection, and so does the offset held by the data
-    // logged from now on.
+    // The offsets' limits. The offsets themselves are the user's and stay over a
+    // reconnection or a probe plugged in later; only a switch to another probe in the
+    // device dialog starts them at 0 (deviceChange).
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        m_offset[ch] = 0.0;
-        m_appliedOffset[ch] = 0.0;
-    }
-    if (m_setupPanel) {
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-            const double limit = ch == CHANNEL_HUMIDITY ? 10.0 : 500.0;
-            m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMinimum, -limit);
-            m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMaximum, limit);
-            m_setupPanel->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
-        }
+        const double limit = ch == CHANNEL_HUMIDITY ? 10.0 : 500.0;
+        m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMinimum, -limit);
+        m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMaximum, limit);
+        setOffset(static_cast<SENSOR_CHANNEL>(ch), m_setupPanel->getOffset(ch));
     }
 
     // Thermistor parameters: the probe's values into the window and the boxes, its
@@ -392,6 +408,9 @@ void VelmoraGUI::deviceChange(const DEVICE_SETTINGS *device)
 
     if (m_currentDevice.handle != HANDLE_NONE)
         disconnectDevice(m_currentDevice.handle);
+    // Offsets belong to a probe's sensors: another probe starts without them.
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        setOffset(static_cast<SENSOR_CHANNEL>(ch), 0.0);
     switchToDevice(&chosen);
 
     fitLiveDisplay();
@@ -453,7 +472,8 @@ void VelmoraGUI::deviceDisconnectRequest(bool connection_lost)
                         QMessageBox::Ok);
         m_lastReadoutStatus = VI_SUCCESS;
         enableDisableSettings(0);
-        resetChannelSettingsAfterDisconnect();
+        // Offsets and the reference stay: they hold for the data logged so far and for
+        // the probe when it comes back.
         if (m_setupPanel)
             m_setupPanel->close();
         clearAktualMeasurements();

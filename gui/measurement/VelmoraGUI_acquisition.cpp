@@ -15,8 +15,24 @@ constexpr int kTickPeriodMs = 1000;
 constexpr int kStatusMessageMs = 2000;
 } // namespace
 
+void VelmoraGUI::acquisitionTimerTick()
+{
+    // A message box inside a tick runs an event loop of its own, in which the timer
+    // keeps firing: that tick must not start another one on a half-built connection.
+    if (m_tickRunning)
+        return;
+    readDataFromDevice();
+}
+
 void VelmoraGUI::readDataFromDevice()
 {
+    struct TickScope {
+        explicit TickScope(bool &running) : flag(running), outer(running) { flag = true; }
+        ~TickScope() { flag = outer; }
+        bool &flag;
+        const bool outer;
+    } scope(m_tickRunning);
+
     fitLiveDisplay();
     if (m_currentDevice.handle == HANDLE_NONE)
         return;
@@ -102,16 +118,18 @@ void VelmoraGUI::takeSample(int interval, const double readings[])
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
             m_channels[ch].averageSum = 0.0;
     }
+    bool measured[CHANNEL_TABLE_SIZE] = {};
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const bool measured = m_setupPanel && m_setupPanel->isMeasuredChecked(ch);
-        samples[ch] = SamplingRules::loggedValue(measured, samples[ch]);
+        // A channel that has given no value yet has nothing to log: its marker is no
+        // reading, so the sample is that of a channel not measured.
+        measured[ch] = m_setupPanel->isMeasuredChecked(ch) && hasValue(m_channels[ch].lastValue);
+        samples[ch] = SamplingRules::loggedValue(measured[ch], samples[ch]);
         m_channels[ch].displayValue = samples[ch];
     }
 
     const int x = m_tickCount;
     if (isLoggingFileOpen())
-        writeLoggingRecord(x, samples[CHANNEL_TEMPERATURE], samples[CHANNEL_HUMIDITY],
-                           samples[CHANNEL_EXT_TEMPERATURE_1], samples[CHANNEL_EXT_TEMPERATURE_2]);
+        writeLoggingRecord(x, samples, measured);
 
     if (!ui.StartStopButton->isChecked())
         return;
@@ -209,6 +227,8 @@ bool VelmoraGUI::beginLogging()
                 ui.StartStopButton->setChecked(false);
                 ui.StartStopButton->setText(tr("Start Logging"));
                 enableDisableSettings(0);
+                // The readings go on (and find the probe again when it returns).
+                m_acquisitionTimer->start(kTickPeriodMs);
                 return false;
             }
         }

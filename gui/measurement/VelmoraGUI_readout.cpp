@@ -77,7 +77,10 @@ ViStatus VelmoraGUI::getEnvironmentMeasurement(DeviceTypes deviceType, SENSOR_CH
     const DebounceStep step = debounceAvailability(*channelAvailable, taken.valid);
     if (step.becomesAvailable) {
         sensorAvailable(channel);
-        autoScaleAnalog(channel, value);
+        // The gauge shows the display unit with offset; so does its new range.
+        double shown = value;
+        addOffset(channel, &shown);
+        autoScaleAnalog(channel, shown);
     } else if (step.becomesNotAvailable) {
         sensorNotAvailable(channel);
     }
@@ -109,9 +112,11 @@ void VelmoraGUI::sensorAvailable(SENSOR_CHANNEL channel)
 {
     if (!isValidChannel(channel))
         return;
-    (this->*kMeasuredSlots[channel])(true);
+    // A channel the user already measures keeps its other settings (whether it is
+    // displayed, say); only a channel that was off is switched on as a whole.
+    if (!m_setupPanel->isMeasuredChecked(channel))
+        (this->*kMeasuredSlots[channel])(true);
     m_channels[channel].availability = CHANNEL_AVAILABLE;
-    m_channelMeasured[channel] = true;
     if (m_setupPanel) {
         if (!m_loggingActive)
             m_setupPanel->setMeasuredEnabled(channel, true);
@@ -126,7 +131,6 @@ void VelmoraGUI::sensorNotAvailable(SENSOR_CHANNEL channel)
         return;
     (this->*kMeasuredSlots[channel])(false);
     m_channels[channel].availability = CHANNEL_NOT_AVAILABLE;
-    m_channelMeasured[channel] = false;
     if (m_setupPanel) {
         m_setupPanel->setMeasuredEnabled(channel, false);
         m_setupPanel->setMeasuredChecked(channel, false);

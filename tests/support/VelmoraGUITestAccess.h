@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/VelmoraGUI.h"
+#include "channels/SetupPanel.h"
 
 // Reaches into the main window's private state for tests.
 class VelmoraGUITestAccess
@@ -15,7 +16,7 @@ public:
     QString &tickMessage() { return w.m_tickMessage; }
     QString &loggedExtName(int index) { return w.m_loggedExtName[index]; }
     bool &loggingActive() { return w.m_loggingActive; }
-    bool &channelMeasured(SENSOR_CHANNEL ch) { return w.m_channelMeasured[ch]; }
+    bool channelMeasured(SENSOR_CHANNEL ch) const { return w.m_setupPanel->isMeasuredChecked(ch); }
     GuiSettings &guiSettings() { return w.m_guiSettings; }
     QPushButton &statusField(SENSOR_CHANNEL ch) { return w.channelStatusField(ch); }
     QPushButton &deviceField() { return w.m_statusDevice; }
@@ -109,12 +110,16 @@ public:
     void writeLoggingHeader() { w.writeLoggingHeader(); }
     void writeLoggingRecord(int sampleTime, double t, double h, double e1, double e2)
     {
-        w.writeLoggingRecord(sampleTime, t, h, e1, e2);
+        const double samples[CHANNEL_TABLE_SIZE] = {0.0, t, h, e1, e2};
+        bool measured[CHANNEL_TABLE_SIZE] = {};
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+            measured[ch] = w.m_setupPanel->isMeasuredChecked(ch);
+        w.writeLoggingRecord(sampleTime, samples, measured);
     }
     // [hotplug access]
     DeviceArrivalSource *deviceNotification() { return w.m_deviceNotification; }
     // [channel configuration access]
-    double &offset(SENSOR_CHANNEL ch) { return w.m_offset[ch]; }
+    double offset(SENSOR_CHANNEL ch) const { return w.m_setupPanel->getOffset(ch); }
     double &appliedOffset(SENSOR_CHANNEL ch) { return w.m_appliedOffset[ch]; }
     bool &displayed(SENSOR_CHANNEL ch) { return w.m_displayed[ch]; }
     bool &measuredBefore(SENSOR_CHANNEL ch) { return w.m_measuredBefore[ch]; }

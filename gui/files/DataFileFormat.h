@@ -89,7 +89,7 @@ extern const char *const GuiRevisionLabel;
 extern const char *const DriverRevisionLabel;
 extern const char *const FirmwareRevisionLabel;
 extern const char *const ApplicationSettingsLabel;
-// Part 0 of the column title line contains it; the sample lines follow.
+// The first field of the column title line contains it; the sample lines follow.
 extern const char *const TimeColumnTitle;
 
 // One channel's settings as the block holds them (display unit; humidity %).

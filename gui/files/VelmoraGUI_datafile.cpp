@@ -41,18 +41,6 @@ const BoolSlot kDisplayedSlots[CHANNEL_TABLE_SIZE] = {
 const DoubleSlot kOffsetSlots[CHANNEL_TABLE_SIZE] = {
     nullptr, &VelmoraGUI::setSensOffsetChanged_1, &VelmoraGUI::setSensOffsetChanged_2,
     &VelmoraGUI::setSensOffsetChanged_3, &VelmoraGUI::setSensOffsetChanged_4};
-const DoubleSlot kMinimumSlots[CHANNEL_TABLE_SIZE] = {
-    nullptr, &VelmoraGUI::setAnalogRangeMinChanged_1, &VelmoraGUI::setAnalogRangeMinChanged_2,
-    &VelmoraGUI::setAnalogRangeMinChanged_3, &VelmoraGUI::setAnalogRangeMinChanged_4};
-const DoubleSlot kMaximumSlots[CHANNEL_TABLE_SIZE] = {
-    nullptr, &VelmoraGUI::setAnalogRangeMaxChanged_1, &VelmoraGUI::setAnalogRangeMaxChanged_2,
-    &VelmoraGUI::setAnalogRangeMaxChanged_3, &VelmoraGUI::setAnalogRangeMaxChanged_4};
-const DoubleSlot kLowSlots[CHANNEL_TABLE_SIZE] = {
-    nullptr, &VelmoraGUI::setAnalogRangeLowChanged_1, &VelmoraGUI::setAnalogRangeLowChanged_2,
-    &VelmoraGUI::setAnalogRangeLowChanged_3, &VelmoraGUI::setAnalogRangeLowChanged_4};
-const DoubleSlot kHighSlots[CHANNEL_TABLE_SIZE] = {
-    nullptr, &VelmoraGUI::setAnalogRangeHighChanged_1, &VelmoraGUI::setAnalogRangeHighChanged_2,
-    &VelmoraGUI::setAnalogRangeHighChanged_3, &VelmoraGUI::setAnalogRangeHighChanged_4};
 const DoubleSlot kThermistorSlots[EXTERNAL_CHANNEL_COUNT][3] = {
     {&VelmoraGUI::sensThermR0Changed_1, &VelmoraGUI::sensThermT0Changed_1, &VelmoraGUI::sensThermBetaChanged_1},
     {&VelmoraGUI::sensThermR0Changed_2, &VelmoraGUI::sensThermT0Changed_2, &VelmoraGUI::sensThermBetaChanged_2}};
@@ -121,7 +109,7 @@ SettingsBlock VelmoraGUI::currentSettingsBlock() const
         ChannelSettings &c = b.channel[ch];
         c.measured = p && p->isMeasuredChecked(ch);
         c.displayed = p && p->isDisplayedChecked(ch);
-        c.offset = p ? p->getOffset(ch) : m_offset[ch];
+        c.offset = p ? p->getOffset(ch) : 0.0;
         c.displayMinimum = p ? p->getAnalogMin(ch) : m_analogRangeMin[ch];
         c.displayMaximum = p ? p->getAnalogMax(ch) : m_analogRangeMax[ch];
         c.limitLow = p ? p->getAnalogLow(ch) : m_analogRangeLow[ch];
@@ -230,8 +218,9 @@ bool VelmoraGUI::readTextDataFile(const QString &filename)
     m_fileSettings = result->settings;
     takeTestetValuesToWorkWith(true);
     m_loggedData.swap(result->data);
+    // The samples contain the file's offsets.
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_appliedOffset[ch] = m_offset[ch];
+        m_appliedOffset[ch] = m_fileSettings.offset[ch];
     collectMeasChanActive();
 
     const int count = m_loggedData.count();
@@ -326,14 +315,10 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
     applyExternalNames(f.extName);
 
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
         (this->*kOffsetSlots[ch])(f.offset[ch]);
-        (this->*kMinimumSlots[ch])(f.scaleMinimum[ch]);
-        (this->*kMaximumSlots[ch])(f.scaleMaximum[ch]);
-        (this->*kLowSlots[ch])(f.limitLow[ch]);
-        (this->*kHighSlots[ch])(f.limitHigh[ch]);
-        // The dialog's boxes once more, limits before values, whatever order the
-        // values had to pass the boxes in.
-        renewRangeBoxes(static_cast<SENSOR_CHANNEL>(ch));
+        setBarRange(channel, f.scaleMinimum[ch], f.scaleMaximum[ch]);
+        setColourWindow(channel, f.limitLow[ch], f.limitHigh[ch]);
     }
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
         const std::optional<double> parameters[3] = {f.thermR0[i], f.thermT0[i], f.thermBeta[i]};

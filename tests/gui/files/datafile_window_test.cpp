@@ -2,10 +2,7 @@
 // Settings with their dialogs, messages and status texts; save, load and save again
 // gives the same bytes; a rejected file changes nothing; unsaved data are replaced
 // only after the clear-data question; the actions are locked while logging.
-#include "ManualClockScope.h"
-#include "ScriptedPrompt.h"
-#include "SimProbeFixture.h"
-#include "VelmoraGUITestAccess.h"
+#include "WindowFixture.h"
 #include "datafile_fixture.h"
 
 #include "channels/SetupPanel.h"
@@ -13,11 +10,8 @@
 #include <QFile>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 using namespace datafile_fixture;
 
@@ -52,13 +46,16 @@ class DataFileWindow : public ::testing::Test
 {
 protected:
     explicit DataFileWindow(const QList<SimProbeBuilder> &probeList = {})
-        : probes(probeList), window(std::make_unique<VelmoraGUI>()), access(*window)
     {
-        window->acquisitionTimer()->stop();
+        if (!probeList.isEmpty())
+            f.probes(probeList);
+        f.start();
+        window = &f.window();
+        access = &f.access();
         clock.setDateTime(now());
-        access.guiSettings().dataPath = dir.path();
-        access.guiSettings().configPath = dir.path();
-        DEVICE_SETTINGS &device = access.currentDevice();
+        access->guiSettings().dataPath = dir.path();
+        access->guiSettings().configPath = dir.path();
+        DEVICE_SETTINGS &device = access->currentDevice();
         device.deviceName = QStringLiteral("HQX01B");
         device.serialNumber = QStringLiteral("SIM0001");
         device.driverRevision = QStringLiteral("2.1");
@@ -83,12 +80,13 @@ protected:
 
     QStringList titles() const { return prompt.titles(); }
 
+    // The window starts from an empty settings store and leaves none behind.
+    WindowFixture f;
+    ScriptedPrompt &prompt = f.prompt();
+    ManualClock &clock = f.clock();
     QTemporaryDir dir;
-    ManualClockScope clock;
-    ScriptedPrompt prompt;
-    SimProbeFixture probes;
-    std::unique_ptr<VelmoraGUI> window;
-    VelmoraGUITestAccess access;
+    VelmoraGUI *window = nullptr;
+    VelmoraGUITestAccess *access = nullptr;
 };
 
 TEST_F(DataFileWindow, SaveLoadSaveGivesTheSameBytesForEveryUnitAndDelimiter)
@@ -104,8 +102,8 @@ TEST_F(DataFileWindow, SaveLoadSaveGivesTheSameBytesForEveryUnitAndDelimiter)
             load(first);
             ASSERT_EQ(titles(), QStringList()) << unit << name;
             EXPECT_EQ(statusText(), QStringLiteral("Data read"));
-            EXPECT_EQ(access.loggedData().count(), 6);
-            EXPECT_EQ(access.fileStatusLabel().text(), first + QStringLiteral(" 2018-03-07 13:59:01   "));
+            EXPECT_EQ(access->loggedData().count(), 6);
+            EXPECT_EQ(access->fileStatusLabel().text(), first + QStringLiteral(" 2018-03-07 13:59:01   "));
 
             save(second);
             EXPECT_EQ(titles(), QStringList()) << unit << name;
@@ -119,8 +117,8 @@ TEST_F(DataFileWindow, SaveAsksForATextFileInTheDataFolderAndFollowsTheFile)
 {
     writeFile(path("in.txt"), dataFile(windowBlock(), samples(6)));
     load(path("in.txt"));
-    access.guiSettings().dataPath = QStringLiteral("/nowhere");
-    access.unsavedData() = true;
+    access->guiSettings().dataPath = QStringLiteral("/nowhere");
+    access->unsavedData() = true;
     prompt.clear();
 
     save(path("out.txt"));
@@ -130,15 +128,15 @@ TEST_F(DataFileWindow, SaveAsksForATextFileInTheDataFolderAndFollowsTheFile)
     EXPECT_EQ(request.caption, QStringLiteral("Save Data File As"));
     EXPECT_EQ(request.dir, QStringLiteral("/nowhere"));
     EXPECT_EQ(request.filter, QStringLiteral("Text Files (*.txt)"));
-    EXPECT_EQ(access.guiSettings().dataPath, dir.path());
-    EXPECT_FALSE(access.unsavedData());
+    EXPECT_EQ(access->guiSettings().dataPath, dir.path());
+    EXPECT_FALSE(access->unsavedData());
 }
 
 TEST_F(DataFileWindow, AFailedSaveSaysSoAndKeepsFolderAndUnsavedData)
 {
     writeFile(path("in.txt"), dataFile(windowBlock(), samples(6)));
     load(path("in.txt"));
-    access.unsavedData() = true;
+    access->unsavedData() = true;
     prompt.clear();
     window->statusBar()->clearMessage();
 
@@ -148,8 +146,8 @@ TEST_F(DataFileWindow, AFailedSaveSaysSoAndKeepsFolderAndUnsavedData)
     EXPECT_EQ(prompt.messages().first().title, QStringLiteral("INVALID FILE"));
     EXPECT_EQ(prompt.messages().first().text, QStringLiteral("Not able to create the data file."));
     EXPECT_EQ(statusText(), QString());
-    EXPECT_TRUE(access.unsavedData());
-    EXPECT_EQ(access.guiSettings().dataPath, dir.path());
+    EXPECT_TRUE(access->unsavedData());
+    EXPECT_EQ(access->guiSettings().dataPath, dir.path());
     EXPECT_FALSE(QFile::exists(path("gone/out.txt")));
 }
 
@@ -178,8 +176,8 @@ TEST_F(DataFileWindow, ARejectedFileLeavesDataSettingsAndDisplaysAsBefore)
 {
     writeFile(path("good.txt"), dataFile(windowBlock(Fahrenheit), samples(6)));
     load(path("good.txt"));
-    const LoggedData before = access.loggedData();
-    const QString label = access.fileStatusLabel().text();
+    const LoggedData before = access->loggedData();
+    const QString label = access->fileStatusLabel().text();
     const QString startLabel = ui().timeStartLabel->text();
     const int tab = ui().DisplayArea->currentIndex();
     const QString values = ui().numberOfValuesValue->text();
@@ -202,17 +200,17 @@ TEST_F(DataFileWindow, ARejectedFileLeavesDataSettingsAndDisplaysAsBefore)
                                      "Manipulated measurement data detected.\n\n"
                                      "Location: Time value in line after 5 s\n\nData import aborted.\n"));
     EXPECT_EQ(statusText(), QString());
-    EXPECT_EQ(access.loggedData().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
-    EXPECT_EQ(access.loggedData().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
-    EXPECT_EQ(access.loggedData().remarks, before.remarks);
+    EXPECT_EQ(access->loggedData().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
+    EXPECT_EQ(access->loggedData().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
+    EXPECT_EQ(access->loggedData().remarks, before.remarks);
     EXPECT_EQ(window->temperatureUnit(), Fahrenheit);
     EXPECT_EQ(ui().measIntervalBox->value(), 10);
-    EXPECT_EQ(access.extName(0), QStringLiteral("TH1"));
-    EXPECT_EQ(access.fileStatusLabel().text(), label);
+    EXPECT_EQ(access->extName(0), QStringLiteral("TH1"));
+    EXPECT_EQ(access->fileStatusLabel().text(), label);
     EXPECT_EQ(ui().timeStartLabel->text(), startLabel);
     EXPECT_EQ(ui().DisplayArea->currentIndex(), tab);
     EXPECT_EQ(ui().numberOfValuesValue->text(), values);
-    EXPECT_EQ(access.guiSettings().dataPath, dir.path());
+    EXPECT_EQ(access->guiSettings().dataPath, dir.path());
 }
 
 TEST_F(DataFileWindow, FileThatCannotBeOpenedIsInvalid)
@@ -255,28 +253,28 @@ TEST_F(DataFileWindow, LoadingTakesTheFilesSettingsAndShortensAnEarlyStoppedPlan
     writeFile(path("k.txt"), dataFile(b, samples(9)));
     load(path("k.txt"));
     EXPECT_EQ(window->temperatureUnit(), Kelvin);
-    EXPECT_EQ(access.extName(0), QStringLiteral("Garden"));
+    EXPECT_EQ(access->extName(0), QStringLiteral("Garden"));
     EXPECT_EQ(ui().measIntervalBox->value(), 10);
     EXPECT_TRUE(ui().enableAveragingCheckBox->isChecked());
     EXPECT_EQ(ui().loggingControlChoice->currentIndex(), 1);
     EXPECT_DOUBLE_EQ(ui().durationOfLoggingValue->value(), 1.5);
     EXPECT_EQ(ui().durationUnitChoice->currentIndex(), 1);
     EXPECT_EQ(ui().timeScaleChoice->currentIndex(), 2);
-    EXPECT_EQ(access.measStartDate(), QDate(2018, 3, 7));
-    EXPECT_EQ(access.measStartTime(), QTime(13, 59, 1));
+    EXPECT_EQ(access->measStartDate(), QDate(2018, 3, 7));
+    EXPECT_EQ(access->measStartTime(), QTime(13, 59, 1));
     EXPECT_EQ(ui().timeStartLabel->text(), QStringLiteral("Start of Measurement  2018-03-07"));
     EXPECT_EQ(ui().timeStartValue->text(), QStringLiteral("13:59:01"));
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("9"));
-    EXPECT_TRUE(access.fileDataShown());
-    EXPECT_FALSE(access.unsavedData());
-    EXPECT_DOUBLE_EQ(access.channel(CHANNEL_TEMPERATURE).lastValue, double(float(23.41 + 8)));
+    EXPECT_TRUE(access->fileDataShown());
+    EXPECT_FALSE(access->unsavedData());
+    EXPECT_DOUBLE_EQ(access->channel(CHANNEL_TEMPERATURE).lastValue, double(float(23.41 + 8)));
 }
 
 TEST_F(DataFileWindow, UnsavedDataAreReplacedOnlyAfterTheClearDataQuestion)
 {
     writeFile(path("a.txt"), dataFile(windowBlock(), samples(6)));
     load(path("a.txt"));
-    access.unsavedData() = true;
+    access->unsavedData() = true;
     ui().actionSave_Data->setEnabled(true);
     DataFileFormat::SettingsBlock b = windowBlock();
     b.measurementInterval = 20;
@@ -290,21 +288,21 @@ TEST_F(DataFileWindow, UnsavedDataAreReplacedOnlyAfterTheClearDataQuestion)
     EXPECT_EQ(prompt.messages().first().text,
               QStringLiteral("You may want to save measured data before clearing them.\n\n"
                              "Are you sure you want to clear all measurement data?"));
-    EXPECT_EQ(access.loggedData().count(), 6);
-    EXPECT_TRUE(access.unsavedData());
+    EXPECT_EQ(access->loggedData().count(), 6);
+    EXPECT_TRUE(access->unsavedData());
 
     prompt.answerMessage(QMessageBox::Yes);
     load(path("b.txt"));
-    EXPECT_EQ(access.loggedData().count(), 3);
-    EXPECT_FALSE(access.unsavedData());
+    EXPECT_EQ(access->loggedData().count(), 3);
+    EXPECT_FALSE(access->unsavedData());
 }
 
 TEST_F(DataFileWindow, ImportSettingsTakesTheSettingsAndLeavesTheData)
 {
     writeFile(path("data.txt"), dataFile(windowBlock(), samples(6)));
     load(path("data.txt"));
-    const LoggedData before = access.loggedData();
-    const MeasurementSettings measured = access.measurementSettings();
+    const LoggedData before = access->loggedData();
+    const MeasurementSettings measured = access->measurementSettings();
 
     DataFileFormat::SettingsBlock config = windowBlock();
     config.date = QDate(2017, 1, 2);
@@ -324,19 +322,19 @@ TEST_F(DataFileWindow, ImportSettingsTakesTheSettingsAndLeavesTheData)
     ASSERT_EQ(prompt.fileRequests().size(), 1);
     EXPECT_EQ(prompt.fileRequests().first().caption, QStringLiteral("Configuration file"));
     EXPECT_EQ(statusText(), QStringLiteral("Configuration read"));
-    EXPECT_EQ(access.extName(0), QStringLiteral("Garden"));
-    EXPECT_EQ(access.extName(1), QString());
+    EXPECT_EQ(access->extName(0), QStringLiteral("Garden"));
+    EXPECT_EQ(access->extName(1), QString());
     EXPECT_EQ(ui().measIntervalBox->value(), 5);
     EXPECT_FALSE(ui().enableAveragingCheckBox->isChecked());
     EXPECT_EQ(ui().loggingControlChoice->currentIndex(), 2);
     EXPECT_EQ(ui().numberOfSamplesValue->value(), 50);
     EXPECT_EQ(ui().timeScaleChoice->currentIndex(), 1);
     // The data, the settings they were measured with and their start stay.
-    EXPECT_EQ(access.loggedData().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
-    EXPECT_EQ(access.loggedData().remarks, before.remarks);
-    EXPECT_EQ(access.measurementSettings().measurementInterval, measured.measurementInterval);
-    EXPECT_EQ(access.measurementSettings().extName[0], QStringLiteral("TH1"));
-    EXPECT_EQ(access.measStartDate(), QDate(2018, 3, 7));
+    EXPECT_EQ(access->loggedData().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
+    EXPECT_EQ(access->loggedData().remarks, before.remarks);
+    EXPECT_EQ(access->measurementSettings().measurementInterval, measured.measurementInterval);
+    EXPECT_EQ(access->measurementSettings().extName[0], QStringLiteral("TH1"));
+    EXPECT_EQ(access->measStartDate(), QDate(2018, 3, 7));
 }
 
 TEST_F(DataFileWindow, ARejectedConfigurationChangesNothing)
@@ -386,7 +384,7 @@ TEST_F(DataFileWindow, ExportedConfigurationImportsBackAndExportsTheSameBytes)
         prompt.answerFile(path(name));
         window->importConfigurationClicked();
         EXPECT_EQ(titles(), QStringList()) << name << prompt.messages().value(0).text.toStdString();
-        EXPECT_EQ(access.extName(1), QStringLiteral("Cellar"));
+        EXPECT_EQ(access->extName(1), QStringLiteral("Cellar"));
         EXPECT_EQ(ui().measIntervalBox->value(), 30);
         EXPECT_EQ(window->temperatureUnit(), Fahrenheit);
 
@@ -415,27 +413,15 @@ protected:
         ui().measIntervalBox->setValue(1);
         ui().enableAveragingCheckBox->setChecked(false);
         ui().loggingControlChoice->setCurrentIndex(0);
-        ui().StartStopButton->setChecked(true);
-        window->startStopToggled(true);
-        window->acquisitionTimer()->stop();
+        f.startLogging();
     }
-    void stopLogging()
-    {
-        ui().StartStopButton->setChecked(false);
-        window->startStopToggled(false);
-    }
-    void tick(int count)
-    {
-        for (int i = 0; i < count; ++i) {
-            clock.advanceMs(1000);
-            window->readDataFromDevice();
-        }
-    }
+    void stopLogging() { f.stopLogging(); }
+    void tick(int count) { f.tick(count); }
 };
 
 TEST_F(DataFileLoggingWindow, FileActionsAreLockedWhileLogging)
 {
-    ASSERT_NE(access.currentDevice().handle, HANDLE_NONE);
+    ASSERT_NE(access->currentDevice().handle, HANDLE_NONE);
     QAction *const actions[] = {ui().actionLoad_Data, ui().actionSave_Data, ui().actionImport_Configurations,
                                 ui().actionExport_Configurations, ui().actionClear_Measuremnt_Data};
     startLogging();
@@ -449,21 +435,22 @@ TEST_F(DataFileLoggingWindow, FileActionsAreLockedWhileLogging)
 
 TEST_F(DataFileLoggingWindow, LoggingWithoutAveragingStartsAtZeroAndLoadsBack)
 {
-    ASSERT_NE(access.currentDevice().handle, HANDLE_NONE);
+    ASSERT_NE(access->currentDevice().handle, HANDLE_NONE);
     startLogging();
     tick(3);
     stopLogging();
-    ASSERT_EQ(access.loggedData().count(), 4);
-    ASSERT_EQ(access.loggedData().series[CHANNEL_TEMPERATURE].first().x(), 0.0);
+    ASSERT_EQ(access->loggedData().count(), 4);
+    ASSERT_EQ(access->loggedData().series[CHANNEL_TEMPERATURE].first().x(), 0.0);
 
     save(path("logged.txt"));
     EXPECT_EQ(statusText(), QStringLiteral("Data saved"));
     const QByteArray saved = readAll(path("logged.txt"));
     EXPECT_TRUE(saved.contains("Remarks\r\n       0\t      21.50     \t      40.25      \t"));
 
+    prompt.clear();
     load(path("logged.txt"));
     EXPECT_EQ(titles(), QStringList());
-    EXPECT_EQ(access.loggedData().count(), 4);
+    EXPECT_EQ(access->loggedData().count(), 4);
     save(path("again.txt"));
     EXPECT_EQ(text(readAll(path("again.txt"))), text(saved));
 }

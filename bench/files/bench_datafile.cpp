@@ -26,11 +26,8 @@ constexpr double kTargetRatio = 3.0;
 DataFileFormat::SettingsBlock settings()
 {
     DataFileFormat::SettingsBlock b;
-    b.date = QDate(2018, 3, 7);
-    b.time = QTime(13, 59, 1);
-    b.deviceName = QStringLiteral("HQX01B");
-    b.serialNumber = QStringLiteral("SIM0001");
-    b.guiRevision = QStringLiteral("1.4.0.1");
+    b.date = QDate(2020, 1, 1);
+    b.time = QTime(12, 0, 0);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         b.channel[ch] = {true, true, 0.0, 0.0, 50.0, 10.0, 30.0};
     }
@@ -77,7 +74,7 @@ int main(int argc, char **argv)
     for (bool &m : columns.measured)
         m = true;
     const QString names[2] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
-    const QDateTime now(QDate(2018, 3, 8), QTime(0, 0));
+    const QDateTime now(QDate(2020, 1, 2), QTime(0, 0));
 
     std::vector<double> saveTimes, loadTimes;
     for (int run = 0; run < kRuns; ++run) {

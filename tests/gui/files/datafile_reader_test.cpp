@@ -318,6 +318,9 @@ TEST(DataFileConfiguration, MissingSettingLineNamesWhatCouldNotBeRead)
 // A file too large for the memory left is reported as such, and not as a crash.
 TEST(DataFileMemory, AnAllocationFailureIsReportedAsOutOfMemory)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
     DataFileFormat::SettingsBlock b = block();
     b.loggingControl = 0;
     LoggedData many;

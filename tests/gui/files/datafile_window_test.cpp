@@ -66,16 +66,18 @@ protected:
     Ui::VelmoraGUIClass &ui() { return window->form(); }
     QString statusText() { return window->statusBar()->currentMessage(); }
 
-    // Load Data with the file name answered in the dialog.
+    // Load Data and Save Data from the File menu, the file name answered in the dialog.
     void load(const QString &file)
     {
         prompt.answerFile(file);
-        window->openDataFileClicked();
+        ASSERT_TRUE(ui().actionLoad_Data->isEnabled());
+        ui().actionLoad_Data->trigger();
     }
     void save(const QString &file)
     {
         prompt.answerFile(file);
-        window->saveDataFileClicked();
+        ASSERT_TRUE(ui().actionSave_Data->isEnabled());
+        ui().actionSave_Data->trigger();
     }
 
     QStringList titles() const { return prompt.titles(); }

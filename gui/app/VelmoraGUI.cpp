@@ -53,11 +53,11 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     initializeVariables();
     initializeGraphs();
 
-    m_currentDevice.handle = HANDLE_NONE;
+    m_connection.current().handle = HANDLE_NONE;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    m_deviceDialog = new DeviceDialog(&m_deviceList, &m_currentDevice, this);
+    m_deviceDialog = new DeviceDialog(&m_connection.devices(), &m_connection.current(), this);
     connect(m_deviceDialog, &DeviceDialog::deviceListRequest, this, &VelmoraGUI::deviceListRequest);
     connect(m_deviceDialog, &DeviceDialog::deviceChangeRequest, this, &VelmoraGUI::deviceChange);
 
@@ -71,7 +71,6 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     clearAllMeasurements(true);
     clearAktualMeasurements();
 
-    m_connectCount = 0;
 
     m_acquisitionTimer = new QTimer(this);
     connect(m_acquisitionTimer, &QTimer::timeout, this, &VelmoraGUI::acquisitionTimerTick);
@@ -93,7 +92,7 @@ VelmoraGUI::~VelmoraGUI()
 {
     saveGuiSettings();
     saveWindowGeometry();
-    disconnectDevice(m_currentDevice.handle);
+    disconnectDevice(m_connection.current().handle);
 
     if (m_acquisitionTimer) {
         m_acquisitionTimer->stop();

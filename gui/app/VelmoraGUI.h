@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceSettings.h"
+#include "device/ProbeConnection.h"
 #include "files/DataFileReader.h"
 #include "files/GuiSettings.h"
 #include "files/LoggingFile.h"
@@ -40,7 +41,7 @@ public:
     // Read access for the other parts of the program and for tests.
     const ChannelState &channelState(SENSOR_CHANNEL channel) const { return m_channels[channel]; }
     ChannelState &channelState(SENSOR_CHANNEL channel) { return m_channels[channel]; }
-    const DEVICE_SETTINGS &currentDevice() const { return m_currentDevice; }
+    const DEVICE_SETTINGS &currentDevice() const { return m_connection.current(); }
     SetupPanel *setupPanel() const { return m_setupPanel; }
     QTimer *acquisitionTimer() const { return m_acquisitionTimer; }
     const QString &tickMessage() const { return m_tickMessage; }
@@ -229,6 +230,9 @@ private:
     void initializeDevice();
     void registerDeviceNotification();
     bool disconnectDevice(ViSession handle);
+    // The connected probe is gone from the record: it becomes the preferred probe and
+    // the status bar says so.
+    void forgetConnectedProbe(const QString &serial);
     void enableDisableSettings(int mode);
     void collectMeasChanActive();
 
@@ -252,10 +256,9 @@ private:
     // Dialogs (owned).
     SetupPanel *m_setupPanel = nullptr;
 
-    // Device.
-    DeviceList m_deviceList;
-    DEVICE_SETTINGS m_currentDevice;
-    int m_connectCount = 0;
+    // The probe connection: the device list, the connected probe's record and the rules
+    // of discovery, opening, suspend and reconnection (device/ProbeConnection.h).
+    ProbeConnection m_connection;
 
     // Acquisition.
     QTimer *m_acquisitionTimer = nullptr;
@@ -279,11 +282,6 @@ private:
     // Device dialogs (owned; the elaborated names declare the classes here).
     class DeviceInfos *m_deviceInfos = nullptr;
     class DeviceDialog *m_deviceDialog = nullptr;
-    // Automatic connection stays off after a disconnect by menu.
-    bool m_disconnectedByMenu = false;
-    // A suspend disconnect waits for its grace period, measured from this mark (ms).
-    bool m_suspendPending = false;
-    qint64 m_suspendTimer = 0;
     // Measurement range of each channel as read from the probe, in m_measRangeUnit
     // (humidity in %).
     double m_measRangeMin[CHANNEL_TABLE_SIZE] = {0.0, -273.15, 0.0, -273.15, -273.15};

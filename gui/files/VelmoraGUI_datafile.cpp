@@ -98,11 +98,11 @@ SettingsBlock VelmoraGUI::currentSettingsBlock() const
     SettingsBlock b;
     b.date = m_measStartDate;
     b.time = m_measStartTime;
-    b.deviceName = m_currentDevice.deviceName;
-    b.serialNumber = m_currentDevice.serialNumber;
+    b.deviceName = currentDevice().deviceName;
+    b.serialNumber = currentDevice().serialNumber;
     b.guiRevision = readApplicationVersion();
-    b.driverRevision = m_currentDevice.driverRevision;
-    b.firmwareRevision = m_currentDevice.firmwareRevision;
+    b.driverRevision = currentDevice().driverRevision;
+    b.firmwareRevision = currentDevice().firmwareRevision;
     b.temperatureUnit = m_temperatureUnit;
     const SetupPanel *p = m_setupPanel;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
@@ -238,7 +238,7 @@ bool VelmoraGUI::readTextDataFile(const QString &filename)
     m_fileStatusLabel.setText(QStringLiteral("%1 %2   ").arg(filename, measurementStartText()));
 
     enableDisableSettings(0);
-    if (m_currentDevice.handle == HANDLE_NONE)
+    if (!m_connection.hasProbe())
         ui.settingsBox->setEnabled(false);
     resetZoomBases();
     ui.actionGrid->setText(tr("Show grid"));

@@ -2,6 +2,7 @@
 // debounce, unit conversion with offset and the average sum.
 #include "app/VelmoraGUI.h"
 #include "channels/SetupPanel.h"
+#include "device/ProbeAdapter.h"
 
 namespace {
 typedef void (VelmoraGUI::*MeasuredSlot)(bool);
@@ -9,18 +10,6 @@ const MeasuredSlot kMeasuredSlots[CHANNEL_TABLE_SIZE] = {
     nullptr, &VelmoraGUI::setSensMeasuredChecked_1, &VelmoraGUI::setSensMeasuredChecked_2,
     &VelmoraGUI::setSensMeasuredChecked_3, &VelmoraGUI::setSensMeasuredChecked_4};
 
-ViStatus readChannel(DeviceTypes deviceType, ViSession session, SENSOR_CHANNEL channel, double *reading)
-{
-    const bool firstRevision = deviceType == DEVICE_TYPE_HQX01;
-    if (channel == CHANNEL_HUMIDITY) {
-        return firstRevision ? KVHQX_getHumidityData(session, KVHQX_ATTR_CURRENT, reading)
-                             : KVHQXB_getHumidityData(session, KVHQX_ATTR_CURRENT, reading);
-    }
-    // Temperature selectors: 1, 2, 3 for the first revision, 11, 12, 13 for revision B.
-    const ViInt32 index = channel == CHANNEL_TEMPERATURE ? 1 : channel == CHANNEL_EXT_TEMPERATURE_1 ? 2 : 3;
-    return firstRevision ? KVHQX_getTemperatureData(session, index, KVHQX_ATTR_CURRENT, reading)
-                         : KVHQXB_getTemperatureData(session, 10 + index, KVHQX_ATTR_CURRENT, reading);
-}
 } // namespace
 
 QString VelmoraGUI::channelStatusName(SENSOR_CHANNEL channel) const
@@ -62,7 +51,8 @@ ViStatus VelmoraGUI::getEnvironmentMeasurement(DeviceTypes deviceType, SENSOR_CH
 
     const QString name = channelStatusName(channel);
     double reading = 0.0;
-    const ViStatus status = readChannel(deviceType, m_currentDevice.handle, channel, &reading);
+    const ViStatus status =
+        ProbeAdapter::readChannel(deviceType, m_connection.current().handle, channel, KVHQX_ATTR_CURRENT, &reading);
     if (kvhqxIsError(status)) {
         deviceSuspendDisconnectRequest();
         return status;

@@ -132,21 +132,3 @@ void VelmoraGUI::setZoomUnitLabels(int)
     pendingFeature("setZoomUnitLabels");
 }
 
-// --- data files, configuration files, persistent settings ---
-void VelmoraGUI::openDataFileClicked()
-{
-    pendingFeature("openDataFileClicked");
-}
-void VelmoraGUI::saveDataFileClicked()
-{
-    pendingFeature("saveDataFileClicked");
-}
-void VelmoraGUI::importConfigurationClicked()
-{
-    pendingFeature("importConfigurationClicked");
-}
-void VelmoraGUI::exportConfigurationClicked()
-{
-    pendingFeature("exportConfigurationClicked");
-}
-

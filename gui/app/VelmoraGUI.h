@@ -3,6 +3,7 @@
 #include "channels/ChannelDefaults.h"
 #include "device/DeviceSettings.h"
 #include "device/ProbeConnection.h"
+#include "files/DataFileReader.h"
 #include "files/GuiSettings.h"
 #include "files/LoggingFile.h"
 #include "files/LoggingFormat.h"
@@ -510,4 +511,32 @@ private:
     class HelpViewer *m_helpViewer = nullptr;
     // Hands a local document to the desktop, or shows it in the document viewer.
     void openDocument(const QString &path);
+    // [data file members]
+    // Measurement data file and configuration file (files/VelmoraGUI_datafile.cpp).
+    // saveTextDataFile() puts the new file in place only when it was written completely.
+    bool saveTextDataFile(const QString &filename);
+    // The identity and settings block of the current settings ("\t" or ";" delimited).
+    QByteArray insertDeviceDataAndApplicationSetting(QChar delimiter) const;
+    DataFileFormat::SettingsBlock currentSettingsBlock() const;
+    // 0: go on saving (settings unchanged since logging started, or put back); 1: cancelled.
+    int checkSettingsChanged();
+    // Read, check and take over a file; false (after its message) when it was rejected,
+    // and then nothing in the window has changed.
+    bool readTextDataFile(const QString &filename);
+    bool readTextConfigFile(const QString &filename);
+    // The reader's result for an accepted file; a rejected one has had its message.
+    std::optional<DataFileReader::Result> readSettingsFile(const QString &filename, DataFileReader::Mode mode);
+    void clearFileSettings();
+    // m_fileSettings into the settings dialog and the logging controls; for a data file
+    // also into the measurement settings and the measurement start.
+    void takeTestetValuesToWorkWith(bool dataFile);
+    void applyExternalNames(const QString names[]);
+    void applyLoggingControls(int interval, bool averaging, int loggingControl, int samples, double duration,
+                              int durationUnit, int timeScale);
+    // The measurement start as "yyyy-MM-dd hh:mm:ss".
+    QString measurementStartText() const;
+    // The clear-data question; true when the user agrees to lose the unsaved data.
+    bool askClearDataQuestion();
+    // Settings decoded from the last file read.
+    FileSettings m_fileSettings;
 };

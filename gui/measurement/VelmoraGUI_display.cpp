@@ -221,17 +221,21 @@ void VelmoraGUI::clearAllMeasurements(bool full)
     QApplication::restoreOverrideCursor();
 }
 
+bool VelmoraGUI::askClearDataQuestion()
+{
+    return Prompt::warning(this, tr("Temperature Sensor Probe GUI - Clear Data Warning"),
+                           tr("You may want to save measured data before clearing them.\n\n"
+                              "Are you sure you want to clear all measurement data?"),
+                           QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
 void VelmoraGUI::clearAllMeasurementsTrue()
 {
     if (ui.actionSave_Data->isEnabled() && m_unsavedData) {
-        const QMessageBox::StandardButton answer = Prompt::warning(
-            this, tr("Temperature Sensor Probe GUI - Clear Data Warning"),
-            tr("You may want to save measured data before clearing them.\n\n"
-               "Are you sure you want to clear all measurement data?"),
-            QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
+        const bool clear = askClearDataQuestion();
         // The user has been warned once; a later clear goes ahead without asking.
         m_unsavedData = false;
-        if (answer == QMessageBox::Yes)
+        if (clear)
             clearAllMeasurements(false);
         return;
     }

@@ -136,6 +136,13 @@ public:
     void collectMeasChanActive() { w.collectMeasChanActive(); }
     // [settings access]
     TempUnitPanel *tempUnitPanel() { return w.m_tempUnitPanel; }
+    // [data file access]
+    LoggedData &loggedData() { return w.m_loggedData; }
+    FileSettings &fileSettings() { return w.m_fileSettings; }
+    bool saveTextDataFile(const QString &filename) { return w.saveTextDataFile(filename); }
+    bool readTextDataFile(const QString &filename) { return w.readTextDataFile(filename); }
+    bool readTextConfigFile(const QString &filename) { return w.readTextConfigFile(filename); }
+    int checkSettingsChanged() { return w.checkSettingsChanged(); }
 
 private:
     VelmoraGUI &w;

@@ -1,0 +1,448 @@
+// The measurement data file and the configuration file of the main window: saving the
+// logged data with the settings they were measured with, loading a data file so that
+// the window looks as if it had just recorded it, and exporting and importing the
+// settings alone. A file is read completely and checked before anything in the window
+// changes; a rejected file leaves data, settings and displays as they were.
+#include "app/Clock.h"
+#include "app/Prompt.h"
+#include "app/VelmoraGUI.h"
+#include "app/WaitCursor.h"
+#include "channels/SetupPanel.h"
+#include "files/DataFileReader.h"
+#include "files/DataFileWriter.h"
+
+#include <QFile>
+#include <QStatusBar>
+
+#include <optional>
+
+using namespace DataFileFormat;
+
+namespace {
+constexpr int kStatusMessageMs = 2000;
+constexpr int kDurationUnitDays = 3;
+const char *const kStartFormat = "yyyy-MM-dd hh:mm:ss";
+
+enum DisplayTab { MeasurementTab = 0, TableTab = 1, GraphTab = 2 };
+
+QString folderOf(const QString &fileName)
+{
+    return fileName.left(fileName.lastIndexOf(QLatin1Char('/')));
+}
+
+typedef void (VelmoraGUI::*BoolSlot)(bool);
+typedef void (VelmoraGUI::*DoubleSlot)(double);
+const BoolSlot kMeasuredSlots[CHANNEL_TABLE_SIZE] = {
+    nullptr, &VelmoraGUI::setSensMeasuredChecked_1, &VelmoraGUI::setSensMeasuredChecked_2,
+    &VelmoraGUI::setSensMeasuredChecked_3, &VelmoraGUI::setSensMeasuredChecked_4};
+const BoolSlot kDisplayedSlots[CHANNEL_TABLE_SIZE] = {
+    nullptr, &VelmoraGUI::setSensDisplayedChecked_1, &VelmoraGUI::setSensDisplayedChecked_2,
+    &VelmoraGUI::setSensDisplayedChecked_3, &VelmoraGUI::setSensDisplayedChecked_4};
+const DoubleSlot kOffsetSlots[CHANNEL_TABLE_SIZE] = {
+    nullptr, &VelmoraGUI::setSensOffsetChanged_1, &VelmoraGUI::setSensOffsetChanged_2,
+    &VelmoraGUI::setSensOffsetChanged_3, &VelmoraGUI::setSensOffsetChanged_4};
+const DoubleSlot kThermistorSlots[EXTERNAL_CHANNEL_COUNT][3] = {
+    {&VelmoraGUI::sensThermR0Changed_1, &VelmoraGUI::sensThermT0Changed_1, &VelmoraGUI::sensThermBetaChanged_1},
+    {&VelmoraGUI::sensThermR0Changed_2, &VelmoraGUI::sensThermT0Changed_2, &VelmoraGUI::sensThermBetaChanged_2}};
+} // namespace
+
+// --- saving ---
+
+void VelmoraGUI::saveDataFileClicked()
+{
+    if (checkSettingsChanged() != 0)
+        return;
+    const QString name = Prompt::instance().saveFileName(this, tr("Save Data File As"), m_guiSettings.dataPath,
+                                                         tr("Text Files (*.txt)"));
+    if (name.isEmpty() || !saveTextDataFile(name))
+        return;
+    m_guiSettings.dataPath = folderOf(name);
+    m_unsavedData = false;
+    statusBar()->showMessage(tr("Data saved"), kStatusMessageMs);
+}
+
+bool VelmoraGUI::saveTextDataFile(const QString &filename)
+{
+    const QChar delimiter = delimiterForFileName(filename);
+    DataFileWriter::SampleColumns columns;
+    columns.temperatureUnit = m_temperatureUnit;
+    for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i)
+        columns.extName[i] = m_extChannelName[i];
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        columns.measured[ch] = m_measurementSettings.measuredAtStart[ch];
+        // The probe's lower limit as it reports it (°C; humidity %), whatever the
+        // display unit: the unmeasured marker -273.15 lies at or below it in every unit.
+        columns.lowerLimit[ch] = m_channels[ch].validMin;
+    }
+    const SettingsBlock block = currentSettingsBlock();
+
+    bool saved = false;
+    {
+        WaitCursor wait;
+        saved = DataFileWriter::saveAtomically(filename, [&](QIODevice &out) {
+            return DataFileWriter::writeDataFile(out, block, delimiter, m_loggedData, columns);
+        });
+    }
+    if (!saved)
+        Prompt::critical(this, tr("INVALID FILE"), tr("Not able to create the data file."), QMessageBox::Ok);
+    return saved;
+}
+
+QByteArray VelmoraGUI::insertDeviceDataAndApplicationSetting(QChar delimiter) const
+{
+    return DataFileWriter::settingsBlock(currentSettingsBlock(), delimiter);
+}
+
+SettingsBlock VelmoraGUI::currentSettingsBlock() const
+{
+    SettingsBlock b;
+    b.date = m_measStartDate;
+    b.time = m_measStartTime;
+    b.deviceName = currentDevice().deviceName;
+    b.serialNumber = currentDevice().serialNumber;
+    b.guiRevision = readApplicationVersion();
+    b.driverRevision = currentDevice().driverRevision;
+    b.firmwareRevision = currentDevice().firmwareRevision;
+    b.temperatureUnit = m_temperatureUnit;
+    const SetupPanel *p = m_setupPanel;
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        ChannelSettings &c = b.channel[ch];
+        c.measured = p && p->isMeasuredChecked(ch);
+        c.displayed = p && p->isDisplayedChecked(ch);
+        c.offset = p ? p->getOffset(ch) : 0.0;
+        c.displayMinimum = p ? p->getAnalogMin(ch) : m_analogRangeMin[ch];
+        c.displayMaximum = p ? p->getAnalogMax(ch) : m_analogRangeMax[ch];
+        c.limitLow = p ? p->getAnalogLow(ch) : m_analogRangeLow[ch];
+        c.limitHigh = p ? p->getAnalogHigh(ch) : m_analogRangeHigh[ch];
+    }
+    for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
+        const int ch = CHANNEL_EXT_TEMPERATURE_1 + i;
+        b.extName[i] = m_extChannelName[i];
+        b.thermistor[i].r0 = p ? p->getThermR0(ch, SetupPanel::BoxValue) : m_thermR0[i];
+        b.thermistor[i].t0 = p ? p->getThermT0(ch, SetupPanel::BoxValue) : m_thermT0[i];
+        b.thermistor[i].beta = p ? p->getThermBeta(ch, SetupPanel::BoxValue) : m_thermBeta[i];
+    }
+    b.measurementInterval = ui.measIntervalBox->value();
+    b.averaging = ui.enableAveragingCheckBox->isChecked();
+    b.loggingControl = ui.loggingControlChoice->currentIndex();
+    b.numberOfSamples = ui.numberOfSamplesValue->value();
+    b.durationOfLogging = ui.durationOfLoggingValue->value();
+    b.durationUnit = ui.durationUnitChoice->currentIndex();
+    b.timeAxisScale = ui.timeScaleChoice->currentIndex();
+    return b;
+}
+
+int VelmoraGUI::checkSettingsChanged()
+{
+    const MeasurementSettings &m = m_measurementSettings;
+    const SetupPanel *p = m_setupPanel;
+    bool changed = false;
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL && p; ++ch) {
+        changed = changed || p->isMeasuredChecked(ch) != m.measuredAtStart[ch] ||
+                  p->isDisplayedChecked(ch) != m.displayed[ch] || p->getOffset(ch) != m.offset[ch];
+    }
+    for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i)
+        changed = changed || m_extChannelName[i] != m.extName[i];
+    changed = changed || m_temperatureUnit != m.temperatureUnit ||
+              ui.measIntervalBox->value() != m.measurementInterval ||
+              ui.enableAveragingCheckBox->isChecked() != m.averaging ||
+              ui.loggingControlChoice->currentIndex() != m.loggingControl ||
+              ui.numberOfSamplesValue->value() != m.numberOfSamples ||
+              ui.durationOfLoggingValue->value() != m.durationOfLogging ||
+              ui.durationUnitChoice->currentIndex() != m.durationUnit;
+    if (!changed)
+        return 0;
+
+    const QMessageBox::StandardButton answer = Prompt::warning(
+        this, tr("Temperature Sensor Probe GUI - Setup Warning"),
+        tr("Measurement settings have changed since last measurement!\n\n"
+           "Click OK to save measurement data with original settings.\n"
+           "Click Cancel to continue without saving data."),
+        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    if (answer != QMessageBox::Ok)
+        return 1;
+
+    // The data are saved with the settings they were measured with. The unit goes
+    // first: the offsets of the snapshot are in its unit.
+    const MeasurementSettings snapshot = m;
+    temperatureUnitChanged(snapshot.temperatureUnit);
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        if (m_setupPanel)
+            m_setupPanel->setMeasuredChecked(ch, snapshot.measuredAtStart[ch]);
+        (this->*kMeasuredSlots[ch])(snapshot.measuredAtStart[ch]);
+        if (m_setupPanel)
+            m_setupPanel->setDisplayedChecked(ch, snapshot.displayed[ch]);
+        (this->*kDisplayedSlots[ch])(snapshot.displayed[ch]);
+        (this->*kOffsetSlots[ch])(snapshot.offset[ch]);
+        m_guiSettings.measured[ch] = snapshot.measuredAtStart[ch];
+        m_guiSettings.displayed[ch] = snapshot.displayed[ch];
+    }
+    applyExternalNames(snapshot.extName);
+    applyLoggingControls(snapshot.measurementInterval, snapshot.averaging, snapshot.loggingControl,
+                         snapshot.numberOfSamples, snapshot.durationOfLogging, snapshot.durationUnit,
+                         ui.timeScaleChoice->currentIndex());
+    enableDisableSettings(0);
+    return 0;
+}
+
+// --- loading ---
+
+void VelmoraGUI::openDataFileClicked()
+{
+    const QString name = Prompt::instance().openFileName(this, tr("Load Data file"), m_guiSettings.dataPath,
+                                                         tr("Text Files (*.txt)"));
+    if (name.isEmpty() || !QFile::exists(name))
+        return;
+    // Loaded data replace the logged ones: unsaved data are lost only when the user agrees.
+    if (ui.actionSave_Data->isEnabled() && m_unsavedData && !askClearDataQuestion())
+        return;
+    const bool read = readTextDataFile(name);
+    m_guiSettings.dataPath = folderOf(name);
+    if (read)
+        statusBar()->showMessage(tr("Data read"), kStatusMessageMs);
+}
+
+bool VelmoraGUI::readTextDataFile(const QString &filename)
+{
+    std::optional<DataFileReader::Result> result = readSettingsFile(filename, DataFileReader::Mode::Data);
+    if (!result)
+        return false;
+
+    WaitCursor wait;
+    clearAllMeasurements(true);
+    // From here on the window shows file data: the logging controls below keep the
+    // file's start, and the displays treat the series as loaded.
+    m_fileDataShown = true;
+    m_tempAutoScaleRequested = m_tempNarrowPending = isZoomAutoScale(TemperatureAxis);
+    m_humAutoScaleRequested = m_humNarrowPending = isZoomAutoScale(HumidityAxis);
+    m_fileSettings = result->settings;
+    takeTestetValuesToWorkWith(true);
+    m_loggedData.swap(result->data);
+    // The samples contain the file's offsets.
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_appliedOffset[ch] = m_fileSettings.offset[ch];
+    collectMeasChanActive();
+
+    const int count = m_loggedData.count();
+    if (count <= 1) {
+        QApplication::restoreOverrideCursor();
+        Prompt::warning(this, tr("Temperature Sensor Probe GUI - Data Display Warning"),
+                        tr("Only one set of measurement data could be read.\n"
+                           "No Graph could be displayed - Table panel will be shown"),
+                        QMessageBox::Ok);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ui.DisplayArea->setCurrentIndex(TableTab);
+    } else {
+        ui.DisplayArea->setCurrentIndex(GraphTab);
+    }
+    m_fileStatusLabel.setText(QStringLiteral("%1 %2   ").arg(filename, measurementStartText()));
+
+    enableDisableSettings(0);
+    if (!m_connection.hasProbe())
+        ui.settingsBox->setEnabled(false);
+    resetZoomBases();
+    ui.actionGrid->setText(tr("Show grid"));
+    signalNameChanged();
+
+    // The last sample is what the live displays show.
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        if (count > 0)
+            m_channels[ch].lastValue = m_channels[ch].displayValue = m_loggedData.series[ch].last().y();
+    }
+    m_statisticsProcessedCount = 0;
+    m_forceStatistics = true;
+    displayDataLog();
+    m_forceStatistics = false;
+    return true;
+}
+
+std::optional<DataFileReader::Result> VelmoraGUI::readSettingsFile(const QString &filename,
+                                                                   DataFileReader::Mode mode)
+{
+    QFile file(filename);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Prompt::critical(this, tr("INVALID FILE"), tr("Not able to open the data file."), QMessageBox::Ok);
+        return std::nullopt;
+    }
+    std::optional<DataFileReader::Result> result;
+    {
+        WaitCursor wait;
+        result = DataFileReader::read(file, delimiterForFileName(filename), mode, Clock::instance().currentDateTime(),
+                                      m_extChannelName);
+    }
+    switch (result->status) {
+    case DataFileReader::Result::Accepted:
+        return result;
+    case DataFileReader::Result::OutOfMemory:
+        Prompt::warning(this, tr("Temperature Sensor Probe GUI - Memory Warning"), tr("Out of memory!"),
+                        QMessageBox::Ok);
+        return std::nullopt;
+    case DataFileReader::Result::Rejected:
+        break;
+    }
+    Prompt::critical(this, tr("Temperature Sensor Probe GUI - Read from File Error"),
+                     DataFileReader::errorText(result->errorCore), QMessageBox::Ok, QMessageBox::Ok);
+    return std::nullopt;
+}
+
+void VelmoraGUI::clearFileSettings()
+{
+    m_fileSettings.clear();
+}
+
+void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
+{
+    const FileSettings &f = m_fileSettings;
+    SetupPanel *p = m_setupPanel;
+
+    // First, so that no duration is clipped by the range of its unit.
+    ui.durationUnitChoice->setCurrentIndex(kDurationUnitDays);
+    temperatureUnitChanged(f.temperatureUnit);
+
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        // A channel whose sensor is missing keeps its selection.
+        if (p && p->isMeasuredEnabled(ch)) {
+            p->setMeasuredChecked(ch, f.measured[ch] == 1);
+            (this->*kMeasuredSlots[ch])(f.measured[ch] == 1);
+        }
+    }
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        if (p && p->isMeasuredChecked(ch)) {
+            p->setDisplayedChecked(ch, f.displayed[ch] == 1);
+            (this->*kDisplayedSlots[ch])(f.displayed[ch] == 1);
+        }
+    }
+    applyExternalNames(f.extName);
+
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        (this->*kOffsetSlots[ch])(f.offset[ch]);
+        setBarRange(channel, f.scaleMinimum[ch], f.scaleMaximum[ch]);
+        setColourWindow(channel, f.limitLow[ch], f.limitHigh[ch]);
+    }
+    for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
+        const std::optional<double> parameters[3] = {f.thermR0[i], f.thermT0[i], f.thermBeta[i]};
+        for (int k = 0; k < 3; ++k) {
+            if (parameters[k])
+                (this->*kThermistorSlots[i][k])(*parameters[k]);
+        }
+    }
+    applyLoggingControls(f.measurementInterval, f.averaging != AveragingOffIndex, f.loggingControl,
+                         f.numberOfSamples, f.durationOfLogging, f.durationUnit, f.timeAxisScale);
+
+    if (!dataFile) {
+        // Without logged data the start is the file's; held data keep their own start.
+        if (m_loggedData.isEmpty()) {
+            m_measStartDate = f.measurementDate;
+            m_measStartTime = f.measurementTime;
+            setTimeAxesBase(m_measStartDate, m_measStartTime);
+        }
+        return;
+    }
+
+    // The loaded data were measured with the file's settings.
+    MeasurementSettings &m = m_measurementSettings;
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        m.measuredAtStart[ch] = f.measured[ch] == 1;
+        m.channelInData[ch] = f.displayed[ch] == 1;
+        m.displayed[ch] = f.displayed[ch] == 1;
+        m.offset[ch] = f.offset[ch];
+    }
+    for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i)
+        m.extName[i] = f.extName[i];
+    m.temperatureUnit = f.temperatureUnit;
+    m.measurementInterval = f.measurementInterval;
+    m.averaging = f.averaging != AveragingOffIndex;
+    m.loggingControl = f.loggingControl;
+    m.numberOfSamples = f.numberOfSamples;
+    m.durationOfLogging = f.durationOfLogging;
+    m.durationUnit = f.durationUnit;
+
+    m_measStartDate = f.measurementDate;
+    m_measStartTime = f.measurementTime;
+    ui.timeStartLabel->setText(
+        tr("Start of Measurement  %1").arg(m_measStartDate.toString(QStringLiteral("yyyy-MM-dd"))));
+    ui.timeStartValue->setText(m_measStartTime.toString(QStringLiteral("hh:mm:ss")));
+    setTimeAxesBase(m_measStartDate, m_measStartTime);
+    setValueTableTimeBase(m_measStartDate, m_measStartTime, ui.timeScaleChoice->currentIndex());
+}
+
+void VelmoraGUI::applyExternalNames(const QString names[])
+{
+    for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
+        m_extChannelName[i] = names[i];
+        if (m_setupPanel)
+            m_setupPanel->setExtName(CHANNEL_EXT_TEMPERATURE_1 + i, names[i]);
+    }
+}
+
+void VelmoraGUI::applyLoggingControls(int interval, bool averaging, int loggingControl, int samples,
+                                      double duration, int durationUnit, int timeScale)
+{
+    ui.measIntervalBox->setValue(interval);
+    ui.enableAveragingCheckBox->setChecked(averaging);
+    ui.loggingControlChoice->setCurrentIndex(loggingControl);
+    ui.numberOfSamplesValue->setValue(samples);
+    ui.durationOfLoggingValue->setValue(duration);
+    ui.durationUnitChoice->setCurrentIndex(durationUnit);
+    // The unit may have narrowed the box: the duration once more.
+    ui.durationOfLoggingValue->setValue(duration);
+    ui.timeScaleChoice->setCurrentIndex(timeScale);
+}
+
+QString VelmoraGUI::measurementStartText() const
+{
+    return QDateTime(m_measStartDate, m_measStartTime).toString(QLatin1String(kStartFormat));
+}
+
+// --- configuration ---
+
+void VelmoraGUI::exportConfigurationClicked()
+{
+    const QString name = Prompt::instance().saveFileName(this, tr("Save Configuration File As"),
+                                                         m_guiSettings.configPath, tr("Text Files (*.txt)"));
+    if (name.isEmpty())
+        return;
+    const QByteArray block = insertDeviceDataAndApplicationSetting(delimiterForFileName(name));
+    const bool saved =
+        DataFileWriter::saveAtomically(name, [&](QIODevice &out) { return out.write(block) == block.size(); });
+    if (!saved) {
+        Prompt::critical(this, tr("INVALID FILE"), tr("Not able to create the config file."), QMessageBox::Ok);
+        return;
+    }
+    m_guiSettings.configPath = folderOf(name);
+    statusBar()->showMessage(tr("Configuration saved"), kStatusMessageMs);
+}
+
+void VelmoraGUI::importConfigurationClicked()
+{
+    const QString name = Prompt::instance().openFileName(this, tr("Configuration file"), m_guiSettings.configPath,
+                                                         tr("Text Files (*.txt)"));
+    if (name.isEmpty() || !QFile::exists(name))
+        return;
+    const bool read = readTextConfigFile(name);
+    m_guiSettings.configPath = folderOf(name);
+    if (read)
+        statusBar()->showMessage(tr("Configuration read"), kStatusMessageMs);
+}
+
+bool VelmoraGUI::readTextConfigFile(const QString &filename)
+{
+    const std::optional<DataFileReader::Result> result =
+        readSettingsFile(filename, DataFileReader::Mode::Configuration);
+    if (!result)
+        return false;
+
+    WaitCursor wait;
+    // Settings only: the logged data, the settings they were measured with and their
+    // start stay as they are.
+    m_fileSettings = result->settings;
+    takeTestetValuesToWorkWith(false);
+    showLiveDisplayPage();
+    enableDisableSettings(0);
+    m_fileStatusLabel.setText(QStringLiteral("%1 %2").arg(
+        filename, QDateTime(m_fileSettings.measurementDate, m_fileSettings.measurementTime)
+                      .toString(QLatin1String(kStartFormat))));
+    signalNameChanged();
+    return true;
+}

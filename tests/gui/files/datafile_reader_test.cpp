@@ -1,0 +1,354 @@
+// The strict reader: round trips through the writer, manipulated files with the
+// message of their first problem, files the writer makes that older readers refused,
+// the sample count against the logging control, and configuration mode.
+#include "datafile_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace datafile_fixture;
+using DataFileReader::Mode;
+using DataFileReader::Result;
+
+namespace {
+
+// The settings block of a file that fills its one-minute plan: six samples 10 s apart.
+const int kFullCount = 6;
+
+QByteArray goodFile(QChar delimiter = '\t')
+{
+    return dataFile(block(), samples(kFullCount), delimiter);
+}
+
+// bytes with the one occurrence of from replaced by to.
+QByteArray manipulated(const QByteArray &bytes, const char *from, const char *to)
+{
+    EXPECT_EQ(bytes.count(from), 1) << from;
+    QByteArray copy = bytes;
+    return copy.replace(from, to);
+}
+
+std::string core(const Result &r)
+{
+    return r.errorCore.toStdString();
+}
+
+TEST(DataFileRoundTrip, SaveLoadSaveGivesTheSameBytesForEveryUnitAndDelimiter)
+{
+    for (int unit : {Celsius, Fahrenheit, Kelvin}) {
+        for (QChar delimiter : {QChar('\t'), QChar(';')}) {
+            const DataFileFormat::SettingsBlock b = block(unit);
+            const QByteArray first = dataFile(b, samples(kFullCount), delimiter);
+            const Result r = read(first, delimiter);
+            ASSERT_TRUE(r.accepted()) << unit << core(r);
+            ASSERT_EQ(r.data.count(), kFullCount);
+            DataFileFormat::SettingsBlock again = r.settings.toBlock();
+            again.deviceName = b.deviceName;
+            again.serialNumber = b.serialNumber;
+            again.guiRevision = b.guiRevision;
+            again.driverRevision = b.driverRevision;
+            again.firmwareRevision = b.firmwareRevision;
+            EXPECT_EQ(text(dataFile(again, r.data, delimiter)), text(first)) << unit << char(delimiter.unicode());
+        }
+    }
+}
+
+TEST(DataFileRoundTrip, ValuesRemarksAndSettingsAsWritten)
+{
+    const Result r = read(goodFile());
+    ASSERT_TRUE(r.accepted()) << core(r);
+    EXPECT_EQ(r.data.series[CHANNEL_TEMPERATURE][1], QPointF(20, double(23.41f + 1)));
+    EXPECT_FLOAT_EQ(r.data.series[CHANNEL_HUMIDITY][1].y(), 44.2f);
+    EXPECT_EQ(r.data.series[CHANNEL_EXT_TEMPERATURE_2][1].y(), ABSOLUTE_ZERO_CELSIUS);
+    EXPECT_EQ(r.data.remarks, (QStringList{"", "Temperature: value too high", "", "", "", ""}));
+    const FileSettings &s = r.settings;
+    EXPECT_EQ(s.measurementDate, QDate(2018, 3, 7));
+    EXPECT_EQ(s.measurementTime, QTime(13, 59, 1));
+    EXPECT_EQ(s.averaging, DataFileFormat::AveragingOnIndex);
+    EXPECT_EQ(s.measured[CHANNEL_EXT_TEMPERATURE_2], 0);
+    EXPECT_EQ(s.thermR0[1].value_or(0), 4700.5);
+    EXPECT_EQ(s.offset[CHANNEL_HUMIDITY], -1.5);
+    EXPECT_EQ(s.timeAxisScale, 2);
+}
+
+// Every file here is rejected with the message of its first problem.
+TEST(DataFileManipulated, EachIsRejectedWithItsMessage)
+{
+    const char *const M = "Manipulated measurement data detected.\n\n";
+    const QByteArray good = goodFile();
+    const struct {
+        const char *what;
+        QByteArray file;
+        std::string core;
+    } cases[] = {
+        {"changed column title: no sample part", manipulated(good, "Time [s]\t", "Zeit [s]\t"),
+         std::string(M) + "Insufficient number of measurement data read."},
+        {"block line missing", manipulated(good, "Averaging:\t\xB0" "C\r\n", ""),
+         "Averaging selection could not be read."},
+        {"name line missing", manipulated(good, "Measurement Channel Temperature external 2 name:\tTH2\r\n", ""),
+         "Temperature external 2 channel name could not be read."},
+        {"block line after the title line",
+         manipulated(manipulated(good, "Time Axis Scale:\ttimestamp\r\n", ""), "Remarks\r\n",
+                     "Remarks\r\nTime Axis Scale:\ttimestamp\r\n"),
+         "Time scale mode could not be read."},
+        {"date line missing", manipulated(good, "Date (YYYY-MM-DD):\t2018-03-07\r\n", ""),
+         "Date of measurement missed."},
+        {"unknown unit", manipulated(good, "Temperature Unit:\t\xB0" "C", "Temperature Unit:\tC"),
+         "Unacceptable temperature unit detected."},
+        {"unknown averaging", manipulated(good, "Averaging:\t\xB0" "C", "Averaging:\tOn"),
+         "Unacceptable averaging value detected."},
+        {"duration unit from another list", manipulated(good, "Duration Unit:\tm", "Duration Unit:\tYes"),
+         "Unacceptable duration unit value detected."},
+        {"measured neither yes nor no",
+         manipulated(good, "Humidity measured:\tYes", "Humidity measured:\tyes"),
+         "Unacceptable humidity measured value detected."},
+        {"offset out of range", manipulated(good, "Humidity Offset:\t-1.5", "Humidity Offset:\t-10.5"),
+         "Unacceptable humidity offset value detected."},
+        {"external offset out of range",
+         manipulated(good, "external 2 Offset:\t0.25", "external 2 Offset:\t500.01"),
+         "Unacceptable temperature external 2 offset value detected."},
+        {"display minimum out of range",
+         manipulated(good, "Humidity Minimum Value:\t20", "Humidity Minimum Value:\t-1001"),
+         "Unacceptable display humidity minimum value detected."},
+        {"R0 out of range", manipulated(good, "R0 Value:\t4700.5", "R0 Value:\t49.9"),
+         "Unacceptable thermistor external 2 R0 value detected."},
+        {"interval not an integer", manipulated(good, "Interval [s]:\t10", "Interval [s]:\t10.5"),
+         "Unacceptable measurement interval detected."},
+        {"number of samples out of range", manipulated(good, "Samples:\t100", "Samples:\t1"),
+         "Unacceptable number of samples value detected."},
+        {"duration zero", manipulated(good, "Duration of Logging:\t1", "Duration of Logging:\t0"),
+         "Unacceptable duration of logging value detected."},
+        {"scale maximum not above minimum",
+         manipulated(good, "Humidity Maximum Value:\t80", "Humidity Maximum Value:\t20"),
+         "Humidity scale maximum not greater than minimum."},
+        {"limits not ordered", manipulated(good, "external 1 High Value:\t30", "external 1 High Value:\t10"),
+         "Temperature external 1 limit high not greater than limit low."},
+        {"impossible date", manipulated(good, "2018-03-07", "2018-02-30"), "Unacceptable measurement date detected."},
+        {"date before 2012", manipulated(good, "2018-03-07", "2011-12-31"),
+         "Unacceptable measurement date detected."},
+        {"date in the future", manipulated(good, "2018-03-07", "2018-03-08"),
+         "Unacceptable measurement date detected."},
+        {"time later today", manipulated(good, "13:59:01", "14:05:10"), "Unacceptable measurement time detected."},
+        {"bad time", manipulated(good, "13:59:01", "13:60:01"), "Unacceptable measurement time detected."},
+        {"broken time field", manipulated(good, "      20\t", "      2x\t"),
+         std::string(M) + "Location: Time value in line after 10 s"},
+        {"time step breaks the interval", manipulated(good, "      30\t", "      35\t"),
+         std::string(M) + "Location: Time value in line after 20 s"},
+        {"first sample late", manipulated(good, "      10\t", "      20\t"),
+         std::string(M) + "Location: Time value in line after 0 s"},
+        {"broken value", manipulated(good, "24.41", "24.4x"),
+         std::string(M) + "Location: Temperature value in line 20 s"},
+        {"humidity below its lower limit", manipulated(good, " 44.20", " -0.01"),
+         std::string(M) + "Location: Relative Humidity value in line 20 s"},
+        {"temperature below absolute zero", manipulated(good, "  -4.00 ", "-273.16 "),
+         std::string(M) + "Location: TH1 value in line 20 s"},
+        {"temperature above its range", manipulated(good, "24.41", "999.1"),
+         std::string(M) + "Location: Temperature value in line 20 s"},
+        {"wrong column count", manipulated(good, "  -4.00 \t   -.-- \t", ""),
+         std::string(M) + "Location: TH1 value in line 20 s"},
+        {"too much data", dataFile(block(), samples(kFullCount + 1)),
+         std::string(M) + "To much measurement data found."},
+        {"semicolon file read with tabs", goodFile(QChar(';')), "Unacceptable measurement date detected."},
+    };
+    for (const auto &c : cases) {
+        const Result r = read(c.file);
+        EXPECT_EQ(r.status, Result::Rejected) << c.what;
+        EXPECT_EQ(core(r), c.core) << c.what;
+    }
+}
+
+TEST(DataFileManipulated, ErrorTextFramesTheCore)
+{
+    EXPECT_EQ(DataFileReader::errorText(QStringLiteral("Date of measurement missed.")),
+              QStringLiteral("An Error occured during reading data from file.\n\nDate of measurement missed."
+                             "\n\nData import aborted.\n"));
+}
+
+// Files the writer makes, or that differ only where nothing depends on it.
+TEST(DataFileAccepted, FilesTheWriterMakes)
+{
+    DataFileFormat::SettingsBlock unnamed = block();
+    unnamed.extName[0] = QString();
+    const QByteArray good = goodFile();
+    QByteArray linuxLineEnds = good;
+    linuxLineEnds.replace("\r\n", "\n");
+
+    const struct {
+        const char *what;
+        QByteArray file;
+        int count;
+        double firstX;
+    } cases[] = {
+        {"first sample at 0 (logging without averaging)", dataFile(block(), samples(kFullCount + 1, 10, true)),
+         kFullCount + 1, 0.0},
+        {"empty external name", dataFile(unnamed, samples(kFullCount)), kFullCount, 10.0},
+        {"lines ending in \\n only", linuxLineEnds, kFullCount, 10.0},
+        {"no thermistor lines",
+         manipulated(manipulated(good, "Thermistor Parameter external 2 R0 Value:\t4700.5\r\n", ""),
+                     "Thermistor Parameter external 1 B Value:\t3988\r\n", ""),
+         kFullCount, 10.0},
+        {"changed title line (not read)", manipulated(good, "HQX01 Data Export", "Data"), kFullCount, 10.0},
+        {"averaging Yes", manipulated(good, "Averaging:\t\xB0" "C", "Averaging:\tYes"), kFullCount, 10.0},
+        {"last line without line end", good.left(good.size() - 2), kFullCount, 10.0},
+    };
+    for (const auto &c : cases) {
+        const Result r = read(c.file);
+        ASSERT_TRUE(r.accepted()) << c.what << ": " << core(r);
+        EXPECT_EQ(r.data.count(), c.count) << c.what;
+        EXPECT_EQ(r.data.series[CHANNEL_HUMIDITY].first().x(), c.firstX) << c.what;
+    }
+}
+
+TEST(DataFileAccepted, EmptyNameIsAName)
+{
+    DataFileFormat::SettingsBlock b = block();
+    b.extName[1] = QString();
+    const Result r = read(dataFile(b, samples(kFullCount)));
+    ASSERT_TRUE(r.accepted()) << core(r);
+    EXPECT_TRUE(r.settings.extNameRead[1]);
+    EXPECT_EQ(r.settings.extName[1], QString());
+    EXPECT_EQ(r.settings.extName[0], QStringLiteral("TH1"));
+}
+
+TEST(DataFileAccepted, MissingThermistorLinesLeaveTheirParametersUnread)
+{
+    const Result r = read(manipulated(goodFile(), "Thermistor Parameter external 2 T0 Value:\t0.5\r\n", ""));
+    ASSERT_TRUE(r.accepted()) << core(r);
+    EXPECT_FALSE(r.settings.thermT0[1].has_value());
+    EXPECT_EQ(r.settings.thermR0[1].value_or(0), 4700.5);
+}
+
+TEST(DataFileAccepted, NoValueMarkersLoadAsUnmeasuredAndAbsoluteZeroIsInRange)
+{
+    const QByteArray good = goodFile();
+    const struct {
+        const char *from, *to;
+        int channel;
+        double y;
+    } cases[] = {{" 44.20", "  -.-- ", CHANNEL_HUMIDITY, ABSOLUTE_ZERO_CELSIUS},
+                 {"  -4.00 ", "  x-.--x", CHANNEL_EXT_TEMPERATURE_1, ABSOLUTE_ZERO_CELSIUS},
+                 {"  -4.00 ", "-273.15 ", CHANNEL_EXT_TEMPERATURE_1, double(-273.15f)},
+                 {" 44.20", "      0", CHANNEL_HUMIDITY, 0.0},
+                 {"24.41", "999", CHANNEL_TEMPERATURE, 999.0}};
+    for (const auto &c : cases) {
+        const Result r = read(manipulated(good, c.from, c.to));
+        ASSERT_TRUE(r.accepted()) << c.to << core(r);
+        EXPECT_EQ(r.data.series[c.channel][1].y(), c.y) << c.to;
+    }
+}
+
+TEST(DataFileAccepted, SameTimeOnAnEarlierDay)
+{
+    const Result r = read(manipulated(manipulated(goodFile(), "13:59:01", "23:59:59"), "2018-03-07", "2018-03-06"));
+    EXPECT_TRUE(r.accepted()) << core(r);
+}
+
+TEST(DataFileSampleCount, StoppedEarlyShrinksThePlanOtherwiseTheEndMustFit)
+{
+    const struct {
+        const char *what;
+        int control, interval, samples;
+        double duration;
+        int unit;
+        int lastX;
+        bool accepted;
+        int expectSamples;
+        double expectDuration;
+        int expectUnit;
+    } cases[] = {
+        {"manual", 0, 10, 5, 1.0, 0, 10000, true, 5, 1.0, 0},
+        {"time complete", 1, 10, 5, 1.0, 1, 60, true, 5, 1.0, 1},
+        {"time 90 s of 10 m", 1, 10, 5, 10.0, 1, 90, true, 5, 1.5, 1},
+        {"time 2 h of 1 d", 1, 60, 5, 1.0, 3, 7200, true, 5, 2.0, 2},
+        {"time 30 s of 1 m", 1, 10, 5, 1.0, 1, 30, true, 5, 30.0, 0},
+        {"time rounded to the interval", 1, 7, 5, 1.0, 1, 56, true, 5, 1.0, 1},
+        {"time over", 1, 10, 5, 1.0, 1, 70, false, 0, 0, 0},
+        {"samples complete", 2, 10, 5, 1.0, 0, 50, true, 5, 1.0, 0},
+        {"samples stopped early", 2, 10, 100, 1.0, 0, 500, true, 50, 1.0, 0},
+        {"samples over", 2, 10, 5, 1.0, 0, 60, false, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        FileSettings s;
+        s.loggingControl = c.control;
+        s.measurementInterval = c.interval;
+        s.numberOfSamples = c.samples;
+        s.durationOfLogging = c.duration;
+        s.durationUnit = c.unit;
+        LoggedData d;
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+            d.series[ch].append(QPointF(c.lastX, 1.0));
+        QString error;
+        EXPECT_EQ(DataFileReader::checkMeasurementReadings(d, s, &error), c.accepted) << c.what;
+        if (!c.accepted) {
+            EXPECT_EQ(error.toStdString(), "Manipulated measurement data detected.\n\nTo much measurement data found.");
+            continue;
+        }
+        EXPECT_EQ(s.numberOfSamples, c.expectSamples) << c.what;
+        EXPECT_DOUBLE_EQ(s.durationOfLogging, c.expectDuration) << c.what;
+        EXPECT_EQ(s.durationUnit, c.expectUnit) << c.what;
+    }
+}
+
+TEST(DataFileConfiguration, BlockAloneAndDataFileAlikeGiveTheSettings)
+{
+    const QByteArray config = DataFileWriter::settingsBlock(block(Fahrenheit), QLatin1Char(';'));
+    for (const QByteArray &file : {config, dataFile(block(Fahrenheit), samples(2), QLatin1Char(';'))}) {
+        const Result r = read(file, QLatin1Char(';'), Mode::Configuration);
+        ASSERT_TRUE(r.accepted()) << core(r);
+        EXPECT_EQ(r.settings.temperatureUnit, Fahrenheit);
+        EXPECT_EQ(r.settings.thermBeta[1].value_or(0), 3435.0);
+        EXPECT_TRUE(r.data.isEmpty());
+    }
+}
+
+TEST(DataFileConfiguration, MissingSettingLineNamesWhatCouldNotBeRead)
+{
+    const QByteArray config = DataFileWriter::settingsBlock(block(), QLatin1Char('\t'));
+    const Result r = read(manipulated(config, "Display Channel Humidity Maximum Value:\t80\r\n", ""), '\t',
+                          Mode::Configuration);
+    EXPECT_EQ(core(r), "Humidity scale maximum value could not be read.");
+}
+
+} // namespace
+
+// A file too large for the memory left is reported as such, and not as a crash.
+TEST(DataFileMemory, AnAllocationFailureIsReportedAsOutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    DataFileFormat::SettingsBlock b = block();
+    b.loggingControl = 0;
+    LoggedData many;
+    for (int i = 1; i <= 400000; ++i) {
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+            many.series[ch].append(QPointF(10.0 * i, 21.5));
+        many.remarks.append(QString());
+    }
+    const QByteArray file = dataFile(b, many);
+    ASSERT_TRUE(read(file).accepted()) << "the file itself is sound";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Room for little more than what the process holds now.
+        long pages = 0;
+        FILE *statm = fopen("/proc/self/statm", "r");
+        if (!statm || fscanf(statm, "%ld", &pages) != 1)
+            _exit(3);
+        fclose(statm);
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (16 << 20);
+        const rlimit rl{limit, limit};
+        if (setrlimit(RLIMIT_AS, &rl) != 0)
+            _exit(3);
+        const Result r = read(file);
+        _exit(r.status == Result::OutOfMemory ? 0 : r.accepted() ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reader did not survive the allocation failure";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}

@@ -104,6 +104,7 @@ public:
     Ui::VelmoraGUIClass &ui() { return m_window->form(); }
     SetupPanel &panel() { return *m_window->setupPanel(); }
     ScriptedPrompt &prompt() { return m_prompt; }
+    const ScriptedPrompt &prompt() const { return m_prompt; }
     ManualClock &clock() { return m_clock; }
     bool hasWindow() const { return m_window != nullptr; }
 

@@ -24,11 +24,11 @@
 #include "files/GuiSettings.h"
 
 #include <QList>
-
-class QDoubleSpinBox;
 #include <QVariant>
 
 #include <memory>
+
+class QDoubleSpinBox;
 
 class WindowFixture
 {
@@ -76,7 +76,7 @@ public:
     void startLogging();
     void stopLogging();
     // The logging box as the user sets it.
-    void configure(int interval, bool averaging, int loggingControl = 0);
+    void configure(int interval, bool averaging, int loggingControl = LoggingManual);
 
     // The logged series of a channel; a test may put samples there as logging would.
     SampleSeries &series(SENSOR_CHANNEL ch) { return m_access->loggedSeries(ch); }

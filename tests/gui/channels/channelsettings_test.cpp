@@ -315,7 +315,8 @@ TEST_F(ChannelSettingsWindowTest, StatisticsRowIsClearedAndEnabled)
     f.ui().minMeasHumValue->setText(QStringLiteral("1.00"));
     f.ui().fluctMeasHumValue->setText(QStringLiteral("2.00"));
     f.window().clearMeasPropValues(CHANNEL_HUMIDITY);
-    for (QLabel *label : {f.ui().minMeasHumValue, f.ui().averMeasHumValue, f.ui().maxMeasHumValue, f.ui().fluctMeasHumValue})
+    for (QLabel *label :
+         {f.ui().minMeasHumValue, f.ui().averMeasHumValue, f.ui().maxMeasHumValue, f.ui().fluctMeasHumValue})
         EXPECT_EQ(label->text(), QStringLiteral("-.--"));
     EXPECT_EQ(f.ui().propMeasHumLabel->text(), QStringLiteral("Hum"));
     f.window().setMeasPropEnabled(CHANNEL_EXT_TEMPERATURE_2, false);
@@ -338,7 +339,7 @@ TEST_F(ChannelSettingsWindowTest, SettingsToDefaultRestoresTheDefaults)
     f.ui().loggingControlChoice->setCurrentIndex(2);
     f.access().thermBeta(0) = 3500.0;
 
-    f.window().settingsToDefault();
+    f.clickInPanel(QStringLiteral("settingsDefaultButton"));
     EXPECT_EQ(f.window().temperatureUnit(), Celsius);
     EXPECT_EQ(f.panel().getTemperatureUnitIndex(), Celsius);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
@@ -361,8 +362,8 @@ TEST_F(ChannelSettingsWindowTest, SettingsToDefaultRestoresTheDefaults)
     EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3988.0);
     EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 10000.0);
     // Bar ranges back on the measurement ranges, in °C.
-    EXPECT_NEAR(f.access().analogRangeMin(CHANNEL_TEMPERATURE), -273.15, 1e-9);
-    EXPECT_NEAR(f.access().analogRangeMax(CHANNEL_TEMPERATURE), 999.0, 1e-9);
+    EXPECT_NEAR(f.gauge(CHANNEL_TEMPERATURE).lowerBound(), -273.15, 1e-9);
+    EXPECT_NEAR(f.gauge(CHANNEL_TEMPERATURE).upperBound(), 999.0, 1e-9);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace {
 
 void chooseUnit(WindowFixture &f, int unit)
 {
-    f.panel().findChild<QComboBox *>(QStringLiteral("temperatureUnitValue"))->setCurrentIndex(unit);
+    f.chooseUnit(unit);
     ASSERT_EQ(f.window().temperatureUnit(), unit);
 }
 

@@ -210,7 +210,8 @@ TEST_F(DeviceConnection, ThermistorParametersAndOffsetsAreTakenAtConnection)
 
 TEST_F(DeviceConnection, RangeReadErrorTakesTheLostConnectionPath)
 {
-    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").status(2, 1, KVHQX_ERROR_IO, KVHQX_ATTR_MINIMUM)});
+    f.probes(
+        QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").status(2, 1, KVHQX_ERROR_IO, KVHQX_ATTR_MINIMUM)});
     f.start(WindowFixture::TimerAsLeft);
     EXPECT_EQ(f.messageCount(kDisconnectTitle, QString::fromLatin1(kLostText)), 1);
     EXPECT_EQ(f.access().currentDevice().handle, HANDLE_NONE);

@@ -80,7 +80,8 @@ TEST_F(DeviceDiscovery, ConnectedProbeKeepsItsOpenHandle)
 
 TEST_F(DeviceDiscovery, ProbeWhoseIdentificationKeepsFailingIsLeftOut)
 {
-    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").identificationFailures(1000), SimProbeBuilder::revisionB("B0002")});
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").identificationFailures(1000),
+                                    SimProbeBuilder::revisionB("B0002")});
     f.start(WindowFixture::TimerAsLeft);
     const qint64 before = f.clock().sleptMs();
     const DeviceList list = f.access().enumerateDevices();

@@ -178,7 +178,8 @@ TEST_F(HotplugWindow, ArrivalsThatNameNoProbeChangeNothing)
 
 TEST_F(HotplugWindow, ArrivalWhileConnectedLeavesTheMeasurementAlone)
 {
-    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001"), SimProbeBuilder::revisionB("B0002").unplugged()});
+    f.probes(
+        QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001"), SimProbeBuilder::revisionB("B0002").unplugged()});
     f.start(WindowFixture::TimerAsLeft);
     const QString resource = f.probeBus().resourceOf(QStringLiteral("B0001"));
     f.window().form().StartStopButton->click();

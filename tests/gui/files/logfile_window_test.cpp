@@ -280,7 +280,8 @@ TEST(LogfileLogging, TextLayoutHoldsHeaderAndOneRecordPerSample)
     s.measurementInterval = 1;
     s.averaging = false;
     f.store(s);
-    f.probes(SimProbeBuilder::revisionB(QStringLiteral("LOG0001")).constant(1, 21.5).constant(2, 45.2).absent(3).absent(4));
+    f.probes(
+        SimProbeBuilder::revisionB(QStringLiteral("LOG0001")).constant(1, 21.5).constant(2, 45.2).absent(3).absent(4));
     f.start();
     ASSERT_NE(f.window().currentDevice().handle, HANDLE_NONE) << "no probe connected";
     // Measuring until both internal channels count as available.

@@ -13,6 +13,7 @@ PACKAGES=(
     xvfb xauth
     umockdev libumockdev-dev
     fonts-dejavu-core
+    desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file imagemagick
 )
 
 missing=()

@@ -9,7 +9,7 @@ jobs="${JOBS:-2}"
 
 cmake -S "$here" -B "$build" -DVELMORA_TSAN=ON -DVELMORA_BUILD_GUI=OFF
 cmake --build "$build" -j"$jobs" --target \
-    zephFrameServer zephclient server_rules_tests server_hid_tests server_e2e_tests
+    zephFrameServer zephclient server_rules_tests server_hid_tests server_e2e_tests zeph_soak
 
 # A race report makes the reporting process (test or server) exit with
 # ThreadSanitizer's exit code, which fails the test.

@@ -8,5 +8,7 @@ export QT_QPA_PLATFORM=offscreen
 # Tests must never touch the user's real settings or runtime directory.
 export XDG_CONFIG_HOME="$(mktemp -d)"
 (cd "${BUILD_DIR:-$here/build}" && ctest --output-on-failure -j"$(nproc)" --timeout 600)
+# Install layout, desktop files, Debian package.
+"$here/scripts/test-install.sh"
 # The frame server's tests once more, built with ThreadSanitizer.
 "$here/scripts/test-server-tsan.sh"

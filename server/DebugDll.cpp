@@ -1,9 +1,10 @@
 #include "DebugDll.h"
 
-#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "osPosix.h"
 
 #define DEBUG_NAME_SIZE 259
 #define DEBUG_PATH_SIZE 260
@@ -11,7 +12,7 @@
 
 /* The lock lives for the whole process, so a message racing with
  * closeLogFile() never touches a destroyed lock. */
-static pthread_mutex_t debugLock = PTHREAD_MUTEX_INITIALIZER;
+static OS_Mutex debugLock = OS_MUTEX_INITIALIZER;
 static bool firstCall = true;
 static char firstVariableName[DEBUG_NAME_SIZE] = "not valid";
 static char logFilePath[DEBUG_PATH_SIZE] = "not valid";
@@ -41,7 +42,7 @@ int initLogFile(const char *variableName)
 {
     if (variableName == NULL)
         return DEBUG_LOG_NO_VARIABLE;
-    pthread_mutex_lock(&debugLock);
+    OS_lockMutex(&debugLock);
     int result;
     if (firstCall) {
         firstCall = false;
@@ -52,7 +53,7 @@ int initLogFile(const char *variableName)
                 variableName);
         fflush(logFile);
         result = DEBUG_LOG_FAILED;
-        pthread_mutex_unlock(&debugLock);
+        OS_unlockMutex(&debugLock);
         return result;
     } else {
         /* A file left open while logging was disabled is closed first. */
@@ -72,13 +73,13 @@ int initLogFile(const char *variableName)
         possible = true;
         enabled = true;
     }
-    pthread_mutex_unlock(&debugLock);
+    OS_unlockMutex(&debugLock);
     return result;
 }
 
 void closeLogFile(void)
 {
-    pthread_mutex_lock(&debugLock);
+    OS_lockMutex(&debugLock);
     if (logFile != NULL) {
         if (enabled)
             fprintf(logFile, "\n\nNormal close of logfile: %s\n", logFilePath);
@@ -87,29 +88,29 @@ void closeLogFile(void)
     }
     enabled = false;
     possible = false;
-    pthread_mutex_unlock(&debugLock);
+    OS_unlockMutex(&debugLock);
 }
 
 void enableLogging(bool on)
 {
-    pthread_mutex_lock(&debugLock);
+    OS_lockMutex(&debugLock);
     enabled = on && possible;
-    pthread_mutex_unlock(&debugLock);
+    OS_unlockMutex(&debugLock);
 }
 
 bool isLoggingEnabled(void)
 {
-    pthread_mutex_lock(&debugLock);
+    OS_lockMutex(&debugLock);
     const bool result = enabled;
-    pthread_mutex_unlock(&debugLock);
+    OS_unlockMutex(&debugLock);
     return result;
 }
 
 bool isLoggingPossible(void)
 {
-    pthread_mutex_lock(&debugLock);
+    OS_lockMutex(&debugLock);
     const bool result = possible;
-    pthread_mutex_unlock(&debugLock);
+    OS_unlockMutex(&debugLock);
     return result;
 }
 
@@ -117,13 +118,13 @@ void debug_vprintf(const char *format, va_list arguments)
 {
     if (format == NULL)
         return;
-    pthread_mutex_lock(&debugLock);
+    OS_lockMutex(&debugLock);
     if (enabled && logFile != NULL) {
         vsnprintf(lineBuffer, sizeof lineBuffer, format, arguments);
         fputs(lineBuffer, logFile);
         fflush(logFile);
     }
-    pthread_mutex_unlock(&debugLock);
+    OS_unlockMutex(&debugLock);
 }
 
 void debug_printf(const char *format, ...)

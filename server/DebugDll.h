@@ -9,16 +9,17 @@
 #include <stdarg.h>
 #include <stdbool.h>
 
-/* Result codes of initLogFile(). */
-#define DEBUG_LOG_OPENED 0
-#define DEBUG_LOG_NO_VARIABLE 1
-#define DEBUG_LOG_FAILED 2
+/* Results of initLogFile(). */
+enum DebugLogResult {
+    DEBUG_LOG_OPENED = 0,
+    DEBUG_LOG_NO_VARIABLE = 1, /* the variable is not set, or empty */
+    DEBUG_LOG_FAILED = 2       /* the file cannot be created, its path is longer than
+                                  259 characters, or a log file is open and enabled */
+};
 
 /*
  * Opens the file named by the environment variable `variableName` and enables
- * logging: 0 opened, 1 variable not set (or empty), 2 failure (file cannot be
- * created, the path is longer than 259 characters, or a log file is already
- * open and enabled).
+ * logging; answers a DebugLogResult.
  */
 int initLogFile(const char *variableName);
 /* Writes the closing line and closes the log file; logging is off afterwards. */

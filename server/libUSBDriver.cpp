@@ -1,25 +1,24 @@
 #include "libUSBDriver.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <thread>
+
+#include "osPosix.h"
+#include "zephFrameError.h"
 
 namespace {
 
 // The device of the process. Transfers borrow it (inFlight) without holding
 // the lock, so the reader and a writer can transfer at the same time; close
 // takes it away first and then waits until no transfer uses it any more.
-std::mutex g_deviceLock;
-std::condition_variable g_deviceIdle;
+OS_Mutex g_deviceLock = OS_MUTEX_INITIALIZER;
+OS_Condition g_deviceIdle = OS_CONDITION_INITIALIZER;
 UsbHidDevice *g_device = nullptr;
 int g_inFlight = 0;
 
 // Serialises openHID_Device and closeHID_Device; guards the wanted values the
 // walk callbacks compare against.
-std::mutex g_openLock;
+OS_Mutex g_openLock = OS_MUTEX_INITIALIZER;
 bool g_wantedSet = false;
 unsigned int g_wantedVendorId = 0;
 unsigned int g_wantedProductId = 0;
@@ -28,19 +27,30 @@ UsbHidDevice *g_kept = nullptr;
 
 UsbHidDevice *borrowDevice()
 {
-    std::lock_guard<std::mutex> lock(g_deviceLock);
-    if (g_device != nullptr)
+    OS_lockMutex(&g_deviceLock);
+    UsbHidDevice *device = g_device;
+    if (device != nullptr)
         ++g_inFlight;
-    return g_device;
+    OS_unlockMutex(&g_deviceLock);
+    return device;
 }
 
 void returnDevice(UsbHidDevice *device)
 {
     if (device == nullptr)
         return;
-    std::lock_guard<std::mutex> lock(g_deviceLock);
+    OS_lockMutex(&g_deviceLock);
     if (--g_inFlight == 0)
-        g_deviceIdle.notify_all();
+        OS_wakeAllCondition(&g_deviceIdle);
+    OS_unlockMutex(&g_deviceLock);
+}
+
+bool deviceOpen()
+{
+    OS_lockMutex(&g_deviceLock);
+    const bool open = g_device != nullptr;
+    OS_unlockMutex(&g_deviceLock);
+    return open;
 }
 
 void clearWanted()
@@ -60,7 +70,7 @@ int reportTransfer(Transfer transfer)
         if (transfer(device, &error))
             break;
         if (attempt < HID_REPORT_ATTEMPTS)
-            std::this_thread::sleep_for(std::chrono::milliseconds(HID_REPORT_RETRY_PAUSE_MS));
+            OS_sleep(HID_REPORT_RETRY_PAUSE_MS);
     }
     returnDevice(device);
     return mapHID_Error(error);
@@ -69,31 +79,6 @@ int reportTransfer(Transfer transfer)
 }  // namespace
 
 extern "C" {
-
-int mapHID_Error(int code)
-{
-    if (code >= 0)
-        return HID_RESULT_OK;
-    switch (code) {
-    case -7:  // LIBUSB_ERROR_TIMEOUT
-        return HID_RESULT_TIMEOUT;
-    case -1:   // I/O
-    case -3:   // access
-    case -4:   // no device
-    case -5:   // not found
-    case -6:   // busy
-    case -8:   // overflow
-    case -9:   // pipe
-    case -10:  // interrupted
-    case -11:  // no memory
-    case -99:  // other
-        return HID_RESULT_TRANSFER_FAILED;
-    case USB_HID_ERROR_NO_DEVICE:
-        return HID_RESULT_NOT_FOUND;
-    default:
-        return HID_RESULT_FAILED;
-    }
-}
 
 int parseHID_Resource(const char *resource, unsigned int *vendorId, unsigned int *productId,
                       char serial[HID_RESOURCE_SERIAL_MAX + 1])
@@ -122,14 +107,10 @@ void devFoundCb(UsbHidDevice *device)
     USB_HID_CloseDevice(&other, nullptr);
 }
 
-int openHID_Device(const char *resource)
+static int openDevice(const char *resource)
 {
-    std::lock_guard<std::mutex> openLock(g_openLock);
-    {
-        std::lock_guard<std::mutex> lock(g_deviceLock);
-        if (g_device != nullptr)
-            return mapHID_Error(USB_HID_ERROR_ALREADY_OPEN);
-    }
+    if (deviceOpen())
+        return mapHID_Error(USB_HID_ERROR_ALREADY_OPEN);
 
     unsigned int vendorId = 0;
     unsigned int productId = 0;
@@ -160,24 +141,33 @@ int openHID_Device(const char *resource)
             USB_HID_CloseDevice(&device, nullptr);
         return mapHID_Error(error);
     }
-    std::lock_guard<std::mutex> lock(g_deviceLock);
+    OS_lockMutex(&g_deviceLock);
     g_device = device;
+    OS_unlockMutex(&g_deviceLock);
     return HID_RESULT_OK;
+}
+
+int openHID_Device(const char *resource)
+{
+    OS_lockMutex(&g_openLock);
+    const int result = openDevice(resource);
+    OS_unlockMutex(&g_openLock);
+    return result;
 }
 
 void closeHID_Device(void)
 {
-    std::lock_guard<std::mutex> openLock(g_openLock);
-    UsbHidDevice *device = nullptr;
-    {
-        std::unique_lock<std::mutex> lock(g_deviceLock);
-        device = g_device;
-        g_device = nullptr;
-        g_deviceIdle.wait(lock, [] { return g_inFlight == 0; });
-    }
+    OS_lockMutex(&g_openLock);
+    OS_lockMutex(&g_deviceLock);
+    UsbHidDevice *device = g_device;
+    g_device = nullptr;
+    while (g_inFlight > 0)
+        OS_waitCondition(&g_deviceIdle, &g_deviceLock);
+    OS_unlockMutex(&g_deviceLock);
     if (device != nullptr)
         USB_HID_CloseDevice(&device, nullptr);
     USB_HID_CloseContext();
+    OS_unlockMutex(&g_openLock);
 }
 
 int getHID_ReportSize(uint8_t *featureSize, uint8_t *inputSize, uint8_t *outputSize)

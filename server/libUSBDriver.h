@@ -20,11 +20,15 @@
 extern "C" {
 #endif
 
-#define HID_RESULT_OK 0
-#define HID_RESULT_TIMEOUT 1
-#define HID_RESULT_TRANSFER_FAILED 2
-#define HID_RESULT_FAILED 3
-#define HID_RESULT_NOT_FOUND 4
+/* Results of the wrappers (mapHID_Error in zephFrameError.h reduces the
+ * device layer's codes to them). */
+enum HIDResult {
+    HID_RESULT_OK = 0,
+    HID_RESULT_TIMEOUT = 1,         /* LIBUSB_ERROR_TIMEOUT */
+    HID_RESULT_TRANSFER_FAILED = 2, /* the transfer or the access failed */
+    HID_RESULT_FAILED = 3,          /* any other failure, a resource that does not parse */
+    HID_RESULT_NOT_FOUND = 4        /* USB_HID_ERROR_NO_DEVICE */
+};
 
 /* Report transfers: attempts, timeout of each, pause after a failed one. */
 #define HID_REPORT_ATTEMPTS 3
@@ -59,9 +63,6 @@ int writeHID_FeatureReport(const uint8_t *data);
  * the first record with the wanted serial number is kept, all others freed. */
 bool findDeviceCb(uint16_t vendorId, uint16_t productId);
 void devFoundCb(UsbHidDevice *device);
-
-/* Reduces a code of the device layer to a HID_RESULT_* code. */
-int mapHID_Error(int code);
 
 /* Splits a resource string "%u_%u_%s"; serial gets at most
  * HID_RESOURCE_SERIAL_MAX characters. Answers the number of fields read. */

@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <vector>
+
+#include "osPosix.h"
 
 namespace {
 
@@ -27,22 +28,23 @@ constexpr uint8_t kOutInterfaceClass = 0x21;    // host-to-device, class, interf
 constexpr size_t kDefaultReportDescriptorRead = 64;
 constexpr size_t kMaxReportDescriptorRead = 4096;
 
-std::mutex g_contextLock;
+OS_Mutex g_contextLock = OS_MUTEX_INITIALIZER;
 libusb_context *g_context = nullptr;
 
 // Answers the process's context, creating it on first use.
 int acquireContext(libusb_context **context)
 {
-    std::lock_guard<std::mutex> lock(g_contextLock);
+    OS_lockMutex(&g_contextLock);
+    int rc = LIBUSB_SUCCESS;
     if (g_context == nullptr) {
         libusb_context *created = nullptr;
-        const int rc = libusb_init(&created);
-        if (rc < 0)
-            return rc;
-        g_context = created;
+        rc = libusb_init(&created);
+        if (rc == LIBUSB_SUCCESS)
+            g_context = created;
     }
     *context = g_context;
-    return 0;
+    OS_unlockMutex(&g_contextLock);
+    return rc;
 }
 
 // Lists the devices of the process's context; answers the count or a
@@ -289,11 +291,12 @@ bool USB_HID_CloseDevice(UsbHidDevice **device, int *error)
 
 void USB_HID_CloseContext(void)
 {
-    std::lock_guard<std::mutex> lock(g_contextLock);
+    OS_lockMutex(&g_contextLock);
     if (g_context != nullptr) {
         libusb_exit(g_context);
         g_context = nullptr;
     }
+    OS_unlockMutex(&g_contextLock);
 }
 
 bool USB_HID_Read(UsbHidDevice *device, uint8_t *data, int *transferred, unsigned int timeoutMs,
@@ -374,6 +377,7 @@ UsbHidDevice USB_HID_GetDevicePublicData(const UsbHidDevice *device)
 
 const char *USB_HID_getErrorText(int code)
 {
+    // Indexed by -code - 1, from LIBUSB_ERROR_IO (-1) to LIBUSB_ERROR_NOT_SUPPORTED (-12).
     static const char *const libusbTexts[] = {
         "LIBUSB: Input/output error",
         "LIBUSB: Invalid parameter",
@@ -388,12 +392,14 @@ const char *USB_HID_getErrorText(int code)
         "LIBUSB: Insufficient memory",
         "LIBUSB: Operation not supported or unimplemented on this platform",
     };
-    if (code >= 0)
+    static_assert(sizeof libusbTexts / sizeof libusbTexts[0] == -LIBUSB_ERROR_NOT_SUPPORTED,
+                  "one text per libusb code from LIBUSB_ERROR_IO to LIBUSB_ERROR_NOT_SUPPORTED");
+    if (code >= LIBUSB_SUCCESS)
         return "No error code";
-    if (code >= -12)
+    if (code >= LIBUSB_ERROR_NOT_SUPPORTED)
         return libusbTexts[-code - 1];
     switch (code) {
-    case -99:
+    case LIBUSB_ERROR_OTHER:
         return "LIBUSB: Other error";
     case USB_HID_ERROR_INVALID_PARAMETER:
         return "HID: Invalid parameter";

@@ -29,14 +29,18 @@ extern "C" {
 
 struct libusb_device_handle;
 
-#define USB_HID_ERROR_INVALID_PARAMETER (-1000)
-#define USB_HID_ERROR_ALREADY_OPEN (-1001)
-#define USB_HID_ERROR_NO_DEVICE (-1002)
-#define USB_HID_ERROR_RUNTIME (-1003)
-#define USB_HID_ERROR_ID_MISMATCH (-1004)
-#define USB_HID_ERROR_INTERFACE (-1005)
-#define USB_HID_ERROR_NO_HID_INTERFACE (-1006)
-#define USB_HID_ERROR_REPORT_DESCRIPTOR (-1007)
+/* The layer's own error codes, beside libusb's LIBUSB_ERROR_* codes (which
+ * pass through unchanged). 0 is success. */
+enum UsbHidError {
+    USB_HID_ERROR_INVALID_PARAMETER = -1000,
+    USB_HID_ERROR_ALREADY_OPEN = -1001,      /* also answered for a record that is not open */
+    USB_HID_ERROR_NO_DEVICE = -1002,
+    USB_HID_ERROR_RUNTIME = -1003,
+    USB_HID_ERROR_ID_MISMATCH = -1004,
+    USB_HID_ERROR_INTERFACE = -1005,
+    USB_HID_ERROR_NO_HID_INTERFACE = -1006,
+    USB_HID_ERROR_REPORT_DESCRIPTOR = -1007
+};
 
 /* Timeouts of the layer's own control transfers (milliseconds). */
 #define USB_HID_DESCRIPTOR_TIMEOUT_MS 5000

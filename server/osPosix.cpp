@@ -13,7 +13,10 @@
 
 #include "zephPipeComm.h"
 
-/* ---- mutexes ---- */
+static_assert(OS_INSTANCE_NAME_MAX == PIPE_SUFFIX_MAX,
+              "the instance lock name keeps as much of the suffix as the socket name");
+
+/* ---- mutexes and conditions ---- */
 
 bool OS_createMutex(OS_Mutex *mutex)
 {
@@ -39,6 +42,32 @@ void OS_lockMutex(OS_Mutex *mutex)
 void OS_unlockMutex(OS_Mutex *mutex)
 {
     pthread_mutex_unlock(&mutex->mutex);
+}
+
+bool OS_createCondition(OS_Condition *condition)
+{
+    if (condition == NULL)
+        return false;
+    condition->created = pthread_cond_init(&condition->condition, NULL) == 0;
+    return condition->created;
+}
+
+void OS_deleteCondition(OS_Condition *condition)
+{
+    if (condition == NULL || !condition->created)
+        return;
+    pthread_cond_destroy(&condition->condition);
+    condition->created = false;
+}
+
+void OS_waitCondition(OS_Condition *condition, OS_Mutex *mutex)
+{
+    pthread_cond_wait(&condition->condition, &mutex->mutex);
+}
+
+void OS_wakeAllCondition(OS_Condition *condition)
+{
+    pthread_cond_broadcast(&condition->condition);
 }
 
 /* ---- threads ---- */

@@ -1,6 +1,7 @@
 /*
- * Operating-system wrappers of the frame server: mutexes, threads, sleeps and
- * the instance lock that keeps a second server of the same name from starting.
+ * Operating-system wrappers of the frame server: mutexes and conditions (the
+ * one kind of lock every module of the server uses), threads, sleeps and the
+ * instance lock that keeps a second server of the same name from starting.
  *
  * The instance lock is an exclusive flock() on a lock file in the private
  * directory of the socket channel (see zephPipeComm.h): $XDG_RUNTIME_DIR, or
@@ -16,14 +17,15 @@
 #include <stdbool.h>
 #include <stddef.h>
 
-#include "zephPipeComm.h"
-
-/* ---- mutexes ---- */
+/* ---- mutexes and conditions ---- */
 
 typedef struct OS_Mutex {
     pthread_mutex_t mutex;
     bool created;
 } OS_Mutex;
+
+/* A mutex of static storage, ready without OS_createMutex. */
+#define OS_MUTEX_INITIALIZER {PTHREAD_MUTEX_INITIALIZER, true}
 
 /* False when the mutex cannot be created. */
 bool OS_createMutex(OS_Mutex *mutex);
@@ -31,6 +33,20 @@ bool OS_createMutex(OS_Mutex *mutex);
 void OS_deleteMutex(OS_Mutex *mutex);
 void OS_lockMutex(OS_Mutex *mutex);
 void OS_unlockMutex(OS_Mutex *mutex);
+
+typedef struct OS_Condition {
+    pthread_cond_t condition;
+    bool created;
+} OS_Condition;
+
+#define OS_CONDITION_INITIALIZER {PTHREAD_COND_INITIALIZER, true}
+
+bool OS_createCondition(OS_Condition *condition);
+void OS_deleteCondition(OS_Condition *condition);
+/* Releases `mutex` (held by the caller) while waiting; holds it again on
+ * return. Wakes may be spurious: wait in a loop over the awaited state. */
+void OS_waitCondition(OS_Condition *condition, OS_Mutex *mutex);
+void OS_wakeAllCondition(OS_Condition *condition);
 
 /* ---- threads ---- */
 
@@ -55,9 +71,10 @@ void OS_sleep(unsigned int ms);
 /* ---- instance lock ---- */
 
 /* Characters of the suffix used in the lock name: as many as the socket name
- * uses, so that two servers that would share a socket also share the lock and
- * the second one stops instead of taking over the first one's socket. */
-#define OS_INSTANCE_NAME_MAX PIPE_SUFFIX_MAX
+ * uses (PIPE_SUFFIX_MAX), so that two servers that would share a socket also
+ * share the lock and the second one stops instead of taking over the first
+ * one's socket. */
+#define OS_INSTANCE_NAME_MAX 30
 
 enum OS_InstanceLockResult {
     OS_INSTANCE_TAKEN = 0,

@@ -1,9 +1,7 @@
-# HID channel, operating-system wrappers and the frame server program.
+# HID channel and the frame server program.
 add_library(zeph_server STATIC
     ${CMAKE_CURRENT_LIST_DIR}/zephHIDComm.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zephHIDComm.h
-    ${CMAKE_CURRENT_LIST_DIR}/osPosix.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/osPosix.h
     ${CMAKE_CURRENT_LIST_DIR}/zephFrameServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/zephFrameServer.h
 )

@@ -3,19 +3,21 @@
  * suffix (optionally starting it), send frames, receive and decode frames.
  * Used by the zephclient tool and by tests that need a client.
  *
- * Results are frame error codes (zephFrameError.h):
- *   0  success
- *   1  runtime error (channel could not be set up, e.g. private directory refused)
- *   2  parameter error (null pointer, payload too long, bad frame text)
- *   9  the server program could not be started
- *   11 no frame within the timeout
- *   12 no server answers (open failed)
- *   16 sending failed
- *   18 reading failed
- *   20 the server closed the connection
- *   26, 27, 28 a malformed frame arrived (header format, header CRC, payload
- *      CRC); the bytes of that frame are dropped and the next call goes on
- *      with the data after it
+ * Results are frame error codes (ZephFrameErrorCode, zephFrameError.h):
+ *   ZEPH_ERROR_NONE                 success
+ *   ZEPH_ERROR_RUNTIME              the channel could not be set up (e.g. the
+ *                                   private directory is refused)
+ *   ZEPH_ERROR_PARAMETER            null pointer, payload too long, bad frame text
+ *   ZEPH_ERROR_START_SERVER         the server program could not be started
+ *   ZEPH_ERROR_RESPONSE_TIMEOUT     no frame within the timeout
+ *   ZEPH_ERROR_OPEN_PIPE            no server answers
+ *   ZEPH_ERROR_WRITE_PIPE           sending failed
+ *   ZEPH_ERROR_READ_PIPE            reading failed
+ *   ZEPH_ERROR_PIPE_BROKEN          the server closed the connection
+ *   ZEPH_ERROR_HEADER_FORMAT, ZEPH_ERROR_HEADER_CRC, ZEPH_ERROR_PAYLOAD_CRC
+ *                                   a malformed frame arrived; the bytes of
+ *                                   that frame are dropped and the next call
+ *                                   goes on with the data after it
  */
 #ifndef ZEPH_CLIENT_H
 #define ZEPH_CLIENT_H
@@ -58,23 +60,27 @@ typedef struct ZephClient {
 } ZephClient;
 
 /* Connects to the server of `suffix`. With `start`, a server is started first
- * when none listens on the suffix (see zephClientStartServer). 0, 1, 2, 9 or
- * 12. On failure the client is left closed. */
+ * when none listens on the suffix (see zephClientStartServer). Answers
+ * ZEPH_ERROR_NONE, _RUNTIME, _PARAMETER, _START_SERVER or _OPEN_PIPE. On
+ * failure the client is left closed. */
 int zephClientConnect(ZephClient *client, const char *suffix, const ZephServerStart *start);
 
 /* Starts `program RESOURCE SUFFIX FRAMELOG SERVERLOG` detached from the caller
- * (own session, standard streams on /dev/null): 0, 2 or 9. */
+ * (own session, standard streams on /dev/null): ZEPH_ERROR_NONE, _PARAMETER or
+ * _START_SERVER. */
 int zephClientStartServer(const ZephServerStart *start, const char *suffix);
 
-/* Sends bytes as they are: 0, 2 or 16. */
+/* Sends bytes as they are: ZEPH_ERROR_NONE, _PARAMETER or _WRITE_PIPE. */
 int zephClientSendRaw(ZephClient *client, const uint8_t *data, size_t length);
 
-/* Builds and sends one frame: 0, 2 or 16. */
+/* Builds and sends one frame: ZEPH_ERROR_NONE, _PARAMETER or _WRITE_PIPE. */
 int zephClientSendFrame(ZephClient *client, uint8_t context, uint8_t optionType,
                         const uint8_t *payload, uint16_t length);
 
 /* Waits up to timeoutMs (negative: no limit) for the next complete frame:
- * 0 with *frame filled (valid until the next receive), 11, 18, 20, 26, 27, 28. */
+ * ZEPH_ERROR_NONE with *frame filled (valid until the next receive),
+ * _RESPONSE_TIMEOUT, _READ_PIPE, _PIPE_BROKEN, or one of the three malformed
+ * frame codes. */
 int zephClientReceive(ZephClient *client, ZephReceivedFrame *frame, int timeoutMs);
 
 /* True when received bytes wait to be parsed (poll() on zephClientPollFd()
@@ -103,7 +109,8 @@ bool zephParseFrameText(const char *text, uint8_t *out, size_t size, size_t *len
  * One line describing a received frame, without line end:
  *   "F0 03 00 01 04 DE F1 61 62 63 C2 41 24 35  context=0x01 type=4 length=3"
  * with " option=N" after the type when the option is not 0, the type name for
- * types 0-3 ("type=1(ACK)"), and for an error frame ' error=26 "<error text>"'.
+ * control frames ("type=1(ACK)"), and for an error frame the code and its
+ * text (' error=26 "HID ZephFrame header format invalid"').
  * Returns the length of the full line (as snprintf does).
  */
 size_t zephFormatFrameLine(char *out, size_t size, const ZephReceivedFrame *frame);

@@ -31,11 +31,16 @@
 #define ZEPH_FRAME_END 0xF1u
 #define ZEPH_FRAME_ESCAPE 0xFEu
 
-#define FRAME_TYPE_NACK 0
-#define FRAME_TYPE_ACK 1
-#define FRAME_TYPE_CLOSE_CONTEXT 2
-#define FRAME_TYPE_ERROR 3
-/* Types 4..15 carry application data. */
+/* Frame types (low nibble of the option/type byte). Control frames of types
+ * NACK, ACK and CLOSE_CONTEXT have length 0; an error frame carries one
+ * ZephFrameErrorCode. Types 4..15 carry application data. */
+enum ZephFrameType {
+    FRAME_TYPE_NACK = 0,
+    FRAME_TYPE_ACK = 1,
+    FRAME_TYPE_CLOSE_CONTEXT = 2,
+    FRAME_TYPE_ERROR = 3,
+    FRAME_TYPE_FIRST_DATA = 4
+};
 
 #define ZEPH_CONTEXT_ALL 0xFFu
 

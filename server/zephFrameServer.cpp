@@ -1,12 +1,12 @@
 #include "zephFrameServer.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <new>
 
 #include "libUSBDriver.h"
@@ -27,8 +27,10 @@ constexpr int kShutdownPolls = 100;
 constexpr unsigned kShutdownPollMs = 10;
 
 struct ServerContext {
+    FrameServer *server = nullptr;
     bool inUse = false;               /* slot taken by the listener or a client; contextsLock */
     std::atomic<bool> active{false};  /* the context thread is serving */
+    std::atomic<bool> dropped{false}; /* a write to the client failed: it gets no more frames */
     uint8_t contextId = 0;            /* 1 << slot */
     OS_Mutex pipeWriteLock{};
     PipeCommChannel pipe{};
@@ -36,9 +38,13 @@ struct ServerContext {
     OS_Thread thread{};               /* joined by whoever reuses the slot, or the shutdown */
 };
 
+}  // namespace
+
 struct FrameServer {
     OS_Mutex contextsLock{};
     OS_Thread readerThread{};
+    OS_Thread signalThread{};         /* waits for SIGTERM and SIGINT */
+    std::atomic<bool> signalWatchEnds{false};
     OS_InstanceLock instanceSemaphore{-1};
     std::atomic<bool> terminate{false};
     std::atomic<bool> readerExited{false};
@@ -51,36 +57,50 @@ struct FrameServer {
     uint8_t numContexts = 0;
     uint8_t parseBuffer[ZEPH_SERVER_PARSE_BUFFER_SIZE] = {};
     FrameServerLogger frameLogger{};
-    pthread_t mainThread{};
 
     /* Shutdown coordination: the first closeServerWithError does the work;
      * when another thread runs it, it waits for the listener to stop before
      * releasing what the listener uses, and the main thread waits for it. */
-    std::mutex closeLock;
-    std::condition_variable closeChanged;
+    OS_Mutex closeLock{};
+    OS_Condition closeChanged{};
     bool closeStarted = false;
     bool closeDone = false;
     bool listenerStopped = false;
 };
 
-FrameServer *g_server = nullptr;
+namespace {
 
-bool onMainThread(const FrameServer &server)
+/* What the calling thread is to the server; each thread of the server sets
+ * it when it starts. */
+enum class ServerThread { Other, Main, Reader, Signals };
+thread_local ServerThread t_serverThread = ServerThread::Other;
+
+/* Writes bytes to a client under its pipeWriteLock, bounded in time. A
+ * client whose write fails (it has gone, or stopped reading and left the
+ * stream cut in mid-frame) is dropped: it gets no more frames and its
+ * connection is shut down, which ends its context thread's read. */
+int writeToClient(ServerContext &context, const uint8_t *bytes, size_t length)
 {
-    return pthread_equal(server.mainThread, pthread_self()) != 0;
+    OS_lockMutex(&context.pipeWriteLock);
+    const int sent = sendBytesPipeCommChannelWithin(&context.pipe, bytes, length,
+                                                    ZEPH_SERVER_CLIENT_WRITE_TIMEOUT_MS);
+    if (sent != PIPE_SUCCESS) {
+        context.dropped = true;
+        abortPipeCommChannel(&context.pipe);
+    }
+    OS_unlockMutex(&context.pipeWriteLock);
+    if (sent == PIPE_WRITE_TIMEOUT)
+        logZephFrameServer(context.contextId, "Client stopped reading, disconnected\n");
+    return sent;
 }
 
-/* Sends an error frame to a client under its pipeWriteLock; the outcome is
- * not used. */
+/* Sends an error frame to a client; the outcome is not used. */
 void sendClientErrorFrame(ServerContext &context, uint8_t code)
 {
     uint8_t frame[ZEPH_ERROR_FRAME_MAX_SIZE];
     size_t length = 0;
-    if (!prepareZephErrorFrame(context.contextId, code, frame, sizeof frame, &length))
-        return;
-    OS_lockMutex(&context.pipeWriteLock);
-    sendBytesPipeCommChannel(&context.pipe, frame, length);
-    OS_unlockMutex(&context.pipeWriteLock);
+    if (prepareZephErrorFrame(context.contextId, code, frame, sizeof frame, &length))
+        writeToClient(context, frame, length);
 }
 
 void sendDeviceErrorFrame(FrameServer &server, uint8_t context, uint8_t code)
@@ -107,16 +127,34 @@ void handleContextThread(void *argument)
         logZephFrameServer(kMainContext, "Missing thread argument\n");
         return;
     }
-    FrameServer &server = *g_server;
     ServerContext &context = *static_cast<ServerContext *>(argument);
+    FrameServer &server = *context.server;
     const int id = context.contextId;
     logZephFrameServer(id, "Start to serve context\n");
     ZephFramer framer;
     initZephFramer(&framer, context.contextId, &server.hid);
+    context.dropped = false;
     context.active = true;
 
+    /* While a frame holds the output section, the client must finish it in
+     * time; frameStartMs is when the frame took the section. */
+    long frameStartMs = 0;
     bool serving = true;
     while (serving) {
+        if (zephFramerInFrame(&framer)) {
+            const long left = frameStartMs + ZEPH_SERVER_CLIENT_FRAME_TIMEOUT_MS - zephProcessClockMs();
+            if (left <= 0
+                || waitReadablePipeCommChannel(&context.pipe, (int)left) == PIPE_NO_CLIENT) {
+                if (server.terminate) {
+                    logZephFrameServer(id, "HID reader termination request\n");
+                    break;
+                }
+                abandonZephFrame(&framer);
+                logZephFrameServer(id, "Client frame not completed in time\n");
+                sendClientErrorFrame(context, ZEPH_ERROR_READ_PIPE_TIMEOUT);
+                break;
+            }
+        }
         size_t count = 0;
         const int read = readBytesPipeCommChannel(&context.pipe, &count);
         if (server.terminate) {
@@ -134,7 +172,10 @@ void handleContextThread(void *argument)
         const uint8_t *cursor = context.pipe.readBuffer;
         size_t remaining = count;
         while (serving && remaining > 0) {
+            const bool wasInFrame = zephFramerInFrame(&framer);
             const int result = streamZephFrameToHIDReports(&framer, &cursor, &remaining);
+            if (!wasInFrame && zephFramerInFrame(&framer))
+                frameStartMs = zephProcessClockMs();
             if (result == FRAMER_INPUT_USED_UP)
                 continue;
             if (server.terminate) {
@@ -156,11 +197,7 @@ void handleContextThread(void *argument)
 
     /* A client gone in the middle of a frame: the device drops the part it
      * has, and the output is free for the others. */
-    if (zephFramerInFrame(&framer)) {
-        clearHIDCommChannelStream(&server.hid);
-        framer.state = FRAMER_IDLE;
-        leaveAtomarHIDCommChannelStream(&server.hid);
-    }
+    abandonZephFrame(&framer);
     logZephFrameServer(id, "Released context\n");
     context.active = false;
     closePipeCommChannel(&context.pipe);
@@ -185,11 +222,9 @@ void distributeFrame(FrameServer &server, const ZephFrameParser &parser)
     OS_lockMutex(&server.contextsLock);
     for (int j = 0; j < server.numContexts; ++j) {
         ServerContext &context = server.contexts[j];
-        if ((parser.context & context.contextId) == 0 || !context.active)
+        if ((parser.context & context.contextId) == 0 || !context.active || context.dropped)
             continue;
-        OS_lockMutex(&context.pipeWriteLock);
-        const int sent = sendBytesPipeCommChannel(&context.pipe, server.parseBuffer, parser.written);
-        OS_unlockMutex(&context.pipeWriteLock);
+        const int sent = writeToClient(context, server.parseBuffer, parser.written);
         if (sent != PIPE_SUCCESS && failedCode == ZEPH_ERROR_NONE) {
             failedCode = mapZephPipeError(sent);
             logZephFrameServer(kMainContext, "Forwarding frame caused an error %d\n", sent);
@@ -207,9 +242,10 @@ void distributeFrame(FrameServer &server, const ZephFrameParser &parser)
     }
 }
 
-void readHIDThread(void *)
+void readHIDThread(void *argument)
 {
-    FrameServer &server = *g_server;
+    t_serverThread = ServerThread::Reader;
+    FrameServer &server = *static_cast<FrameServer *>(argument);
     ZephFrameParser parser;
     initZephFrameParser(&parser, server.parseBuffer, sizeof server.parseBuffer, false);
     HIDCommChannel &hid = server.hid;
@@ -224,7 +260,7 @@ void readHIDThread(void *)
             break;
         if (read != HID_RESULT_OK) {
             server.readerExited = true;
-            closeServerWithError(ZEPH_ERROR_READ_HID);
+            closeServerWithError(&server, ZEPH_ERROR_READ_HID);
             break;
         }
         const uint8_t *cursor = hid.input;
@@ -258,13 +294,48 @@ void readHIDThread(void *)
     logZephFrameServer(kReaderContext, "HID reader thread exit\n");
 }
 
+/* ---- signals ---- */
+
+/* The signals that end the server. They are blocked in every thread of the
+ * server (threads inherit the mask), so only the signal thread takes them. */
+void shutdownSignals(sigset_t *set)
+{
+    sigemptyset(set);
+    sigaddset(set, SIGTERM);
+    sigaddset(set, SIGINT);
+}
+
+void watchSignals(void *argument)
+{
+    t_serverThread = ServerThread::Signals;
+    FrameServer &server = *static_cast<FrameServer *>(argument);
+    sigset_t set;
+    shutdownSignals(&set);
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    if (server.signalWatchEnds)
+        return;
+    logZephFrameServer(kMainContext, "Terminated by signal %d\n", signal);
+    closeServerWithError(&server, ZEPH_ERROR_NONE);
+}
+
+/* Ends the signal thread unless it is the caller (it ends by itself then). */
+void stopSignalWatch(FrameServer &server)
+{
+    if (!server.signalThread.valid || OS_isCurrentThread(&server.signalThread))
+        return;
+    server.signalWatchEnds = true;
+    pthread_kill(server.signalThread.id, SIGTERM);
+}
+
 /* ---- listener ---- */
 
 int listenForClients(FrameServer &server)
 {
     for (;;) {
         if (server.terminate)
-            return closeServerWithError(ZEPH_ERROR_NONE);
+            return closeServerWithError(&server, ZEPH_ERROR_NONE);
         ServerContext *slot = nullptr;
         OS_lockMutex(&server.contextsLock);
         for (int j = 0; j < server.numContexts && slot == nullptr; ++j) {
@@ -293,15 +364,15 @@ int listenForClients(FrameServer &server)
             const bool noClient = server.slotsInUse == 1;
             OS_unlockMutex(&server.contextsLock);
             if (noClient)
-                return closeServerWithError(ZEPH_ERROR_CONNECT_PIPE_TIMEOUT);
+                return closeServerWithError(&server, ZEPH_ERROR_CONNECT_PIPE_TIMEOUT);
         }
         if (result != PIPE_SUCCESS)
-            return closeServerWithError(mapZephPipeError(result));
+            return closeServerWithError(&server, mapZephPipeError(result));
         if (server.terminate)
-            return closeServerWithError(ZEPH_ERROR_NONE);
+            return closeServerWithError(&server, ZEPH_ERROR_NONE);
         logZephFrameServer(kMainContext, "Create new context for listener\n");
         if (!OS_createThread(&slot->thread, handleContextThread, slot))
-            return closeServerWithError(ZEPH_ERROR_RUNTIME);
+            return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
     }
 }
 
@@ -317,49 +388,36 @@ int countActiveContexts(FrameServer &server)
 
 }  // namespace
 
-int mapHIDCommError(int result)
+int closeServerWithError(FrameServer *serverPointer, int code)
 {
-    switch (result) {
-    case HID_COMM_SUCCESS:
-        return ZEPH_ERROR_NONE;
-    case HID_COMM_OPEN_FAILED:
-        return ZEPH_ERROR_OPEN_HID;
-    case HID_COMM_REPORT_SIZES_FAILED:
-        return ZEPH_ERROR_HID_REPORT_SIZES;
-    case HID_COMM_FEATURE_INVALID:
-        return ZEPH_ERROR_HID_FEATURE_REPORT;
-    case HID_COMM_RUNTIME_FAILED:
-        return ZEPH_ERROR_RUNTIME;
-    case HID_COMM_WRITE_FAILED:
-        return ZEPH_ERROR_WRITE_HID;
-    default:
-        return ZEPH_ERROR_GENERAL;
-    }
-}
-
-int closeServerWithError(int code)
-{
-    if (g_server == nullptr)
+    if (serverPointer == nullptr)
         return code;
-    FrameServer &server = *g_server;
-    const bool onMain = onMainThread(server);
-    {
-        std::unique_lock<std::mutex> lock(server.closeLock);
-        if (server.closeStarted) {
-            if (onMain) {
-                server.listenerStopped = true;
-                server.closeChanged.notify_all();
-                server.closeChanged.wait(lock, [&] { return server.closeDone; });
-                lock.unlock();
-                /* The reader ran the shutdown itself and is about to end. */
-                OS_joinThread(&server.readerThread);
-            }
+    FrameServer &server = *serverPointer;
+    const bool onMain = t_serverThread == ServerThread::Main;
+    const bool onReader = t_serverThread == ServerThread::Reader;
+    /* Taking closeLock also waits until the main thread has started the
+     * reader and signal threads (it starts them under this lock). */
+    OS_lockMutex(&server.closeLock);
+    if (server.closeStarted) {
+        if (onMain) {
+            server.listenerStopped = true;
+            OS_wakeAllCondition(&server.closeChanged);
+            while (!server.closeDone)
+                OS_waitCondition(&server.closeChanged, &server.closeLock);
+            OS_unlockMutex(&server.closeLock);
+            /* The reader or the signal thread ran the shutdown and is about
+             * to end. */
+            OS_joinThread(&server.readerThread);
+            OS_joinThread(&server.signalThread);
             return code;
         }
-        server.closeStarted = true;
-        if (onMain)
-            server.listenerStopped = true;
+        OS_unlockMutex(&server.closeLock);
+        return code;
     }
+    server.closeStarted = true;
+    if (onMain)
+        server.listenerStopped = true;
+    OS_unlockMutex(&server.closeLock);
 
     if (code != ZEPH_ERROR_NONE) {
         const char *text = zephFrameErrorToString(code);
@@ -368,8 +426,7 @@ int closeServerWithError(int code)
 
     logZephFrameServer(kReaderContext, "Wait for HID reader to terminate\n");
     server.terminate = true;
-    /* Off the main thread only the reader itself shuts down. */
-    if (onMain && server.readerThread.valid) {
+    if (!onReader && server.readerThread.valid) {
         for (int i = 0; i < kShutdownPolls && !server.readerExited; ++i)
             OS_sleep(kShutdownPollMs);
         if (server.readerExited)
@@ -389,13 +446,15 @@ int closeServerWithError(int code)
             OS_sleep(kShutdownPollMs);
     }
     if (!onMain) {
-        std::unique_lock<std::mutex> lock(server.closeLock);
-        server.closeChanged.wait(lock, [&] { return server.listenerStopped; });
+        OS_lockMutex(&server.closeLock);
+        while (!server.listenerStopped)
+            OS_waitCondition(&server.closeChanged, &server.closeLock);
+        OS_unlockMutex(&server.closeLock);
     }
     /* A reader still inside a report read (or waiting for a client's frame
      * to finish) ends within one read now that the clients are gone; the
      * contexts and the device may go only after it. */
-    if (onMain)
+    if (!onReader)
         OS_joinThread(&server.readerThread);
     if (server.contexts != nullptr) {
         for (int j = 0; j < server.numContexts; ++j) {
@@ -420,27 +479,35 @@ int closeServerWithError(int code)
     OS_deleteMutex(&server.contextsLock);
     OS_closeInstanceLock(&server.instanceSemaphore);
 
-    std::lock_guard<std::mutex> lock(server.closeLock);
+    stopSignalWatch(server);
+    if (onMain)
+        OS_joinThread(&server.signalThread);
+    OS_lockMutex(&server.closeLock);
     server.closeDone = true;
-    server.closeChanged.notify_all();
+    OS_wakeAllCondition(&server.closeChanged);
+    OS_unlockMutex(&server.closeLock);
     return code;
 }
 
-int startServer(const char *resource, const char *suffix, const char *frameLogPath,
-                const char *serverLog)
+namespace {
+
+int runServer(FrameServer &server, const char *resource, const char *suffix,
+              const char *frameLogPath, const char *serverLog)
 {
-    static FrameServer instance;
-    g_server = &instance;
-    FrameServer &server = instance;
-    server.mainThread = pthread_self();
+    t_serverThread = ServerThread::Main;
+    /* Blocked before any thread starts (libusb's too), so that every thread
+     * inherits the mask and only the signal thread takes them. */
+    sigset_t signals;
+    shutdownSignals(&signals);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     if (!OS_createInstanceLock(&server.instanceSemaphore, suffix))
-        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
     const int taken = OS_tryInstanceLock(&server.instanceSemaphore);
     if (taken != OS_INSTANCE_TAKEN) {
         fputs("Sem signaled\n", stdout);
         fflush(stdout);
-        return closeServerWithError(taken == OS_INSTANCE_HELD_ELSEWHERE ? ZEPH_ERROR_NONE
+        return closeServerWithError(&server, taken == OS_INSTANCE_HELD_ELSEWHERE ? ZEPH_ERROR_NONE
                                                                         : ZEPH_ERROR_RUNTIME);
     }
 
@@ -449,13 +516,13 @@ int startServer(const char *resource, const char *suffix, const char *frameLogPa
     server.frameLoggerOpened = true;
     initFrameServerLogger(&server.frameLogger, frameLogPath);
     if (!OS_createMutex(&server.contextsLock))
-        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
 
     logZephFrameServer(kMainContext, "Try to open server for %s\n", resource);
     server.hidConstructed = true;
     const int opened = constructHIDCommChannel(&server.hid, resource);
     if (opened != HID_COMM_SUCCESS)
-        return closeServerWithError(mapHIDCommError(opened));
+        return closeServerWithError(&server, mapHIDCommError(opened));
     server.hid.frameLogger = &server.frameLogger;
     logZephFrameServer(kMainContext, "HID device report sizes IN/OUT/FEATURE [Bytes](%d,%d,%d)\n",
                        server.hid.inputSize, server.hid.outputSize, server.hid.featureSize);
@@ -463,27 +530,52 @@ int startServer(const char *resource, const char *suffix, const char *frameLogPa
      * timeout. */
     if (server.hid.numContexts == 0) {
         logZephFrameServer(kMainContext, "HID device announces no client contexts\n");
-        return closeServerWithError(ZEPH_ERROR_HID_FEATURE_REPORT);
+        return closeServerWithError(&server, ZEPH_ERROR_HID_FEATURE_REPORT);
     }
 
     server.contexts = new (std::nothrow) ServerContext[server.hid.numContexts];
     if (server.contexts == nullptr)
-        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
     server.numContexts = server.hid.numContexts;
     for (int j = 0; j < server.numContexts; ++j) {
         ServerContext &context = server.contexts[j];
+        context.server = &server;
         context.contextId = (uint8_t)(1u << j);
         if (!OS_createMutex(&context.pipeWriteLock))
-            return closeServerWithError(ZEPH_ERROR_RUNTIME);
+            return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
         const int constructed = constructPipeCommChannel(&context.pipe, suffix);
         if (constructed != PIPE_SUCCESS)
-            return closeServerWithError(mapZephPipeError(constructed));
+            return closeServerWithError(&server, mapZephPipeError(constructed));
         context.pipeConstructed = true;
     }
 
     server.readerExited = false;
-    if (!OS_createThread(&server.readerThread, readHIDThread, nullptr))
-        return closeServerWithError(ZEPH_ERROR_RUNTIME);
+    /* Both threads may start the shutdown; it waits until both exist. A
+     * signal that came during start-up is taken now. */
+    OS_lockMutex(&server.closeLock);
+    const bool started = OS_createThread(&server.readerThread, readHIDThread, &server)
+                         && OS_createThread(&server.signalThread, watchSignals, &server);
+    OS_unlockMutex(&server.closeLock);
+    if (!started)
+        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
 
     return listenForClients(server);
+}
+
+}  // namespace
+
+int startServer(const char *resource, const char *suffix, const char *frameLogPath,
+                const char *serverLog)
+{
+    std::unique_ptr<FrameServer> server(new (std::nothrow) FrameServer);
+    if (!server)
+        return ZEPH_ERROR_RUNTIME;
+    if (!OS_createMutex(&server->closeLock) || !OS_createCondition(&server->closeChanged)) {
+        OS_deleteMutex(&server->closeLock);
+        return ZEPH_ERROR_RUNTIME;
+    }
+    const int code = runServer(*server, resource, suffix, frameLogPath, serverLog);
+    OS_deleteCondition(&server->closeChanged);
+    OS_deleteMutex(&server->closeLock);
+    return code;
 }

@@ -8,15 +8,21 @@
  *     the device, tagged with the client's context bit;
  *   - one reader thread reads the device's input reports and hands every
  *     frame to the clients whose context bits it carries, answering the
- *     device with ACK or error frames.
+ *     device with ACK or error frames;
+ *   - one signal thread takes SIGTERM and SIGINT (blocked in every other
+ *     thread) and starts the shutdown.
  * The server ends 2 s after start when no client comes, about 2 s after its
- * last client has gone, on a start-up or listener failure, or when a device
- * read fails; startServer then returns the error code of the shutdown.
+ * last client has gone, on a start-up or listener failure, when a device
+ * read fails, or on SIGTERM or SIGINT; always through the ordered shutdown,
+ * which also removes the socket file. startServer then returns the error code
+ * of the shutdown.
  *
  * Locks: contextsLock (slots, slot count, the distribution of one device
  * frame; taken before any pipeWriteLock), one pipeWriteLock per client, the
  * HID output section (never held together with the other two), and the log
- * locks of the logging module.
+ * locks of the logging module. No client can hold the others up for long:
+ * every write to a client and every client frame are bounded in time (see
+ * the two timeouts below).
  */
 #ifndef ZEPH_FRAME_SERVER_H
 #define ZEPH_FRAME_SERVER_H
@@ -27,27 +33,46 @@
 #define ZEPH_SERVER_LISTEN_TIMEOUT_MS 2000
 #define ZEPH_SERVER_SLOT_POLL_MS 500
 
+/* Longest time one write to a client may take. A client that has not taken
+ * the bytes by then (it stopped reading and its socket queue is full) is
+ * treated as a failed write: the device gets an error frame with
+ * ZEPH_ERROR_WRITE_PIPE_TIMEOUT, and the client, whose stream may now end in
+ * mid-frame, is disconnected and its slot freed. While the write waits, the
+ * reader thread delivers nothing to the other clients, so this is also the
+ * longest a stalled client holds them up. */
+#define ZEPH_SERVER_CLIENT_WRITE_TIMEOUT_MS 2000
+
+/* Longest time a client frame may hold the HID output section, from its
+ * start byte to its last byte: well above any pause a working client makes
+ * between the parts of one frame. A frame not complete by then is abandoned
+ * like a failed output report (the device gets the all-0xFF feature report),
+ * the client gets an error frame with ZEPH_ERROR_READ_PIPE_TIMEOUT and is
+ * disconnected, and the output is free for the others. */
+#define ZEPH_SERVER_CLIENT_FRAME_TIMEOUT_MS 2500
+
 /*
  * Runs the server: `resource` names the device ("VID_PID_SERIAL", decimal
  * ids), `suffix` the socket and the instance lock, `frameLogPath` the frame
  * log (null: none), `serverLog` the server log ("NULL"/"null": standard
  * output without a stream, "stdout"/"STDOUT", or a file path). Returns when
- * the server has shut down, with the code passed to closeServerWithError.
+ * the server has shut down, with the code passed to closeServerWithError
+ * (ZEPH_ERROR_RUNTIME when its state cannot even be set up).
  * A process runs it once.
  */
 int startServer(const char *resource, const char *suffix, const char *frameLogPath,
                 const char *serverLog);
 
+/* The server's state; startServer creates it and hands it to every thread it
+ * starts. */
+struct FrameServer;
+
 /*
  * Shuts the server down in order (reader, context threads, device, logs,
- * instance lock) and returns `code`, whose text is logged when it is not 0.
- * Only the first call does the work. A later call from the main thread waits
- * until the shutdown is complete; from any other thread it returns at once.
+ * instance lock) and returns `code` (a ZephFrameErrorCode), whose text is
+ * logged unless it is ZEPH_ERROR_NONE. Only the first call does the work. A
+ * later call from the main thread waits until the shutdown is complete; from
+ * any other thread it returns at once.
  */
-int closeServerWithError(int code);
-
-/* Frame error code for a result of constructHIDCommChannel: 1, 2, 3, 4, 5 ->
- * 21, 22, 23, 1, 24; 0 -> 0; anything else -> 8. */
-int mapHIDCommError(int result);
+int closeServerWithError(FrameServer *server, int code);
 
 #endif

@@ -34,7 +34,7 @@ long zephProcessClockMs(void)
 
 /* ---- server log ------------------------------------------------------- */
 
-static pthread_mutex_t logLock = PTHREAD_MUTEX_INITIALIZER;
+static OS_Mutex logLock = OS_MUTEX_INITIALIZER;
 static FILE *serverLog = NULL;   /* NULL: standard output */
 static bool serverLogIsFile = false;
 
@@ -46,35 +46,35 @@ bool openZephServerLog(const char *choice)
     if (strcmp(choice, "NULL") == 0 || strcmp(choice, "null") == 0)
         return true;
     if (strcmp(choice, "stdout") == 0 || strcmp(choice, "STDOUT") == 0) {
-        pthread_mutex_lock(&logLock);
+        OS_lockMutex(&logLock);
         serverLog = stdout;
-        pthread_mutex_unlock(&logLock);
+        OS_unlockMutex(&logLock);
         return true;
     }
     FILE *file = fopen(choice, "w");
     if (file == NULL)
         return false;
-    pthread_mutex_lock(&logLock);
+    OS_lockMutex(&logLock);
     serverLog = file;
     serverLogIsFile = true;
-    pthread_mutex_unlock(&logLock);
+    OS_unlockMutex(&logLock);
     return true;
 }
 
 void closeZephServerLog(void)
 {
-    pthread_mutex_lock(&logLock);
+    OS_lockMutex(&logLock);
     if (serverLogIsFile && serverLog != NULL)
         fclose(serverLog);
     serverLog = NULL;
     serverLogIsFile = false;
-    pthread_mutex_unlock(&logLock);
+    OS_unlockMutex(&logLock);
 }
 
 void logZephFrameServer(int context, const char *format, ...)
 {
     const long t = zephProcessClockMs();
-    pthread_mutex_lock(&logLock);
+    OS_lockMutex(&logLock);
     FILE *out = serverLog != NULL ? serverLog : stdout;
     fprintf(out, "[t:%ld]Context<%d>: ", t, context);
     if (format != NULL) {
@@ -84,7 +84,7 @@ void logZephFrameServer(int context, const char *format, ...)
         va_end(args);
     }
     fflush(out);
-    pthread_mutex_unlock(&logLock);
+    OS_unlockMutex(&logLock);
 }
 
 /* ---- frame log -------------------------------------------------------- */
@@ -99,8 +99,11 @@ bool initFrameServerLogger(FrameServerLogger *logger, const char *path)
     logger->file = fopen(path, "w");
     if (logger->file == NULL)
         return false;
-    pthread_mutex_init(&logger->lock, NULL);
-    logger->lockCreated = true;
+    if (!OS_createMutex(&logger->lock)) {
+        fclose(logger->file);
+        logger->file = NULL;
+        return false;
+    }
     logger->start = zephProcessClockMs();
     return true;
 }
@@ -110,15 +113,12 @@ void closeFrameServerLogger(FrameServerLogger *logger)
     if (logger == NULL)
         return;
     if (logger->file != NULL) {
-        pthread_mutex_lock(&logger->lock);
+        OS_lockMutex(&logger->lock);
         fclose(logger->file);
         logger->file = NULL;
-        pthread_mutex_unlock(&logger->lock);
+        OS_unlockMutex(&logger->lock);
     }
-    if (logger->lockCreated) {
-        pthread_mutex_destroy(&logger->lock);
-        logger->lockCreated = false;
-    }
+    OS_deleteMutex(&logger->lock);
 }
 
 static char contextClass(uint8_t context)
@@ -141,9 +141,9 @@ static void writeFrameLine(FrameServerLogger *logger, const char *direction,
     const char cls = contextClass(context);
 
     /* Control frames (types 0-3) have a short form. */
-    static const char *const controlNames[4] = {"NACK", " ACK", "CLER", " ERR"};
+    static const char *const controlNames[FRAME_TYPE_FIRST_DATA] = {"NACK", " ACK", "CLER", " ERR"};
     const uint8_t type = optionType & 0x0Fu;
-    if (type < 4)
+    if (type < FRAME_TYPE_FIRST_DATA)
         fprintf(out, "{t:%ld} <%s %c %s c:0x%02x>", t, direction, cls, controlNames[type], context);
     else
         fprintf(out, "{t:%ld}<<%s %c le:%d o/t:0x%02x c:0x%02x s:0x%02x>>", t, direction, cls,
@@ -167,9 +167,9 @@ void logAckFrame(FrameServerLogger *logger, uint8_t context, bool ack)
     const uint8_t optionType = ack ? FRAME_TYPE_ACK : FRAME_TYPE_NACK;
     uint8_t header[7] = {ZEPH_FRAME_START, 0, 0, context, optionType, 0, ZEPH_FRAME_END};
     header[5] = crc8(header, 0, 5);
-    pthread_mutex_lock(&logger->lock);
+    OS_lockMutex(&logger->lock);
     writeFrameLine(logger, "OUT", header, NULL, 0);
-    pthread_mutex_unlock(&logger->lock);
+    OS_unlockMutex(&logger->lock);
 }
 
 void logInFrame(FrameServerLogger *logger, const uint8_t header[7], const uint8_t *payload,
@@ -177,19 +177,19 @@ void logInFrame(FrameServerLogger *logger, const uint8_t header[7], const uint8_
 {
     if (logger == NULL || logger->file == NULL || header == NULL)
         return;
-    pthread_mutex_lock(&logger->lock);
+    OS_lockMutex(&logger->lock);
     writeFrameLine(logger, " IN", header, payload, length);
-    pthread_mutex_unlock(&logger->lock);
+    OS_unlockMutex(&logger->lock);
 }
 
 void logOutFrameHeader(FrameServerLogger *logger, const uint8_t header[7])
 {
     if (logger == NULL || logger->file == NULL || header == NULL)
         return;
-    pthread_mutex_lock(&logger->lock);
+    OS_lockMutex(&logger->lock);
     memcpy(logger->outHeader, header, sizeof logger->outHeader);
     logger->outCount = 0;
-    pthread_mutex_unlock(&logger->lock);
+    OS_unlockMutex(&logger->lock);
 }
 
 bool logOutFramePayload(FrameServerLogger *logger, const uint8_t *bytes, size_t count)
@@ -198,13 +198,13 @@ bool logOutFramePayload(FrameServerLogger *logger, const uint8_t *bytes, size_t 
         return true;
     if (bytes == NULL && count > 0)
         return false;
-    pthread_mutex_lock(&logger->lock);
+    OS_lockMutex(&logger->lock);
     const bool fits = (size_t)logger->outCount + count < FRAME_LOGGER_OUT_BYTES;
     if (fits && count > 0) {
         memcpy(logger->outBytes + logger->outCount, bytes, count);
         logger->outCount = (uint16_t)(logger->outCount + count);
     }
-    pthread_mutex_unlock(&logger->lock);
+    OS_unlockMutex(&logger->lock);
     return fits;
 }
 
@@ -212,7 +212,7 @@ void logOutRecFrame(FrameServerLogger *logger)
 {
     if (logger == NULL || logger->file == NULL)
         return;
-    pthread_mutex_lock(&logger->lock);
+    OS_lockMutex(&logger->lock);
     writeFrameLine(logger, "OUT", logger->outHeader, logger->outBytes, logger->outCount);
-    pthread_mutex_unlock(&logger->lock);
+    OS_unlockMutex(&logger->lock);
 }

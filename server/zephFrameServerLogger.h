@@ -14,11 +14,12 @@
 #ifndef ZEPH_FRAME_SERVER_LOGGER_H
 #define ZEPH_FRAME_SERVER_LOGGER_H
 
-#include <pthread.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+
+#include "osPosix.h"
 
 /* Milliseconds since process start, on a monotonic clock. */
 long zephProcessClockMs(void);
@@ -44,8 +45,7 @@ void logZephFrameServer(int context, const char *format, ...)
 
 typedef struct FrameServerLogger {
     FILE *file;                 /* NULL: no frame log */
-    pthread_mutex_t lock;       /* one line at a time */
-    bool lockCreated;
+    OS_Mutex lock;              /* one line at a time */
     long start;                 /* zephProcessClockMs() when the file was opened */
     uint8_t outHeader[7];       /* header of the client frame being recorded, unescaped */
     uint8_t outBytes[FRAME_LOGGER_OUT_BYTES]; /* its payload and CRC bytes */

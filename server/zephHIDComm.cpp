@@ -5,6 +5,7 @@
 
 #include "crc.h"
 #include "libUSBDriver.h"
+#include "zephFrameError.h"
 
 /* ---- channel ---- */
 
@@ -82,10 +83,7 @@ void leaveAtomarHIDCommChannelStream(HIDCommChannel *channel)
 /* Sends the output buffer as one report. */
 static int sendOutputReport(HIDCommChannel *channel)
 {
-    const int result = sendHID_OutputReport(channel->output);
-    if (result == HID_RESULT_OK)
-        return HID_COMM_SUCCESS;
-    return result == HID_RESULT_FAILED ? HID_COMM_RUNTIME_FAILED : HID_COMM_WRITE_FAILED;
+    return mapHIDReportResult(sendHID_OutputReport(channel->output));
 }
 
 int writeHIDCommChannelStreamStream(HIDCommChannel *channel, uint8_t byte)
@@ -167,6 +165,12 @@ static int endFrame(ZephFramer *framer, int result)
     framer->escapePending = false;
     leaveAtomarHIDCommChannelStream(channel);
     return result;
+}
+
+void abandonZephFrame(ZephFramer *framer)
+{
+    if (zephFramerInFrame(framer))
+        endFrame(framer, FRAMER_HID_WRITE_FAILED);
 }
 
 /* One header byte c (not a pending escape's 0xFE): 0 go on, or a result. */

@@ -75,7 +75,8 @@ int checkHIDFeatureReport(const uint8_t *feature, size_t size, uint8_t *deviceIn
 
 /* Writes one or more complete frames under the output section, starting in a
  * new report; the last report is zero-padded. On a failing report the stream
- * is cleared (all-0xFF feature report) and 4 or 5 is answered. */
+ * is cleared (all-0xFF feature report) and HID_COMM_RUNTIME_FAILED or
+ * HID_COMM_WRITE_FAILED is answered. */
 int writeBufferHIDCommChannel(HIDCommChannel *channel, const uint8_t *bytes, size_t count);
 
 /* Take and release the output section. */
@@ -123,16 +124,23 @@ bool initZephFramer(ZephFramer *framer, uint8_t contextId, HIDCommChannel *chann
  * Streams a client's bytes into output reports, byte by byte, rewriting the
  * header's context byte to the client's bit and its CRC to match (escapes of
  * those two fields are made anew; payload and payload CRC pass unchanged).
- * Bytes outside a frame are dropped. Returns at the first of: input used up
- * (0), HID write failed (1), frame written (2), header malformed (3: the
- * seventh header byte is not 0xF1); call again with the rest. The output
- * section is taken at a frame's start byte and held until result 1, 2 or 3;
- * after those the framer is idle and the section released, and results 1
- * and 3 have cleared the output stream first.
+ * Bytes outside a frame are dropped. Returns at the first of:
+ * FRAMER_INPUT_USED_UP, FRAMER_HID_WRITE_FAILED, FRAMER_FRAME_WRITTEN,
+ * FRAMER_HEADER_MALFORMED (the seventh header byte is not 0xF1); call again
+ * with the rest. The output section is taken at a frame's start byte and held
+ * until any result but FRAMER_INPUT_USED_UP; after those the framer is idle
+ * and the section released, and FRAMER_HID_WRITE_FAILED and
+ * FRAMER_HEADER_MALFORMED have cleared the output stream first.
  */
 int streamZephFrameToHIDReports(ZephFramer *framer, const uint8_t **cursor, size_t *remaining);
 
 /* True while the framer is inside a frame (and so holds the output section). */
 bool zephFramerInFrame(const ZephFramer *framer);
+
+/* Gives up the frame in progress as a failed output report does: the
+ * partly filled report is dropped, the device gets the all-0xFF feature
+ * report, the framer goes idle and the output section is released. Does
+ * nothing for an idle framer. */
+void abandonZephFrame(ZephFramer *framer);
 
 #endif

@@ -134,7 +134,7 @@ struct ZephPipeListener {
     ino_t inode;
 };
 
-static pthread_mutex_t registryLock = PTHREAD_MUTEX_INITIALIZER;
+static OS_Mutex registryLock = OS_MUTEX_INITIALIZER;
 static ZephPipeListener listeners[MAX_LISTENERS];
 
 static int bindListeningSocket(const char *path, int backlog, struct stat *bound)
@@ -167,7 +167,7 @@ static bool attachListener(PipeCommChannel *channel, int backlog)
 {
     if (channel->listener != NULL)
         return true;
-    pthread_mutex_lock(&registryLock);
+    OS_lockMutex(&registryLock);
     ZephPipeListener *found = NULL;
     ZephPipeListener *freeSlot = NULL;
     for (int i = 0; i < MAX_LISTENERS; ++i) {
@@ -192,13 +192,13 @@ static bool attachListener(PipeCommChannel *channel, int backlog)
         ++found->refs;
         channel->listener = found;
     }
-    pthread_mutex_unlock(&registryLock);
+    OS_unlockMutex(&registryLock);
     return found != NULL;
 }
 
 static void detachListener(PipeCommChannel *channel)
 {
-    pthread_mutex_lock(&registryLock);
+    OS_lockMutex(&registryLock);
     ZephPipeListener *listener = channel->listener;
     channel->listener = NULL;
     if (listener != NULL) {
@@ -216,13 +216,13 @@ static void detachListener(PipeCommChannel *channel)
             listener->fd = -1;
         }
     }
-    pthread_mutex_unlock(&registryLock);
+    OS_unlockMutex(&registryLock);
 }
 
 static bool takeInstance(PipeCommChannel *channel, int maxInstances)
 {
     bool ok = true;
-    pthread_mutex_lock(&registryLock);
+    OS_lockMutex(&registryLock);
     if (!channel->holdsInstance) {
         if (channel->listener->instances >= maxInstances) {
             ok = false;
@@ -231,17 +231,17 @@ static bool takeInstance(PipeCommChannel *channel, int maxInstances)
             channel->holdsInstance = true;
         }
     }
-    pthread_mutex_unlock(&registryLock);
+    OS_unlockMutex(&registryLock);
     return ok;
 }
 
 static void releaseInstance(PipeCommChannel *channel)
 {
-    pthread_mutex_lock(&registryLock);
+    OS_lockMutex(&registryLock);
     if (channel->holdsInstance && channel->listener != NULL && channel->listener->instances > 0)
         --channel->listener->instances;
     channel->holdsInstance = false;
-    pthread_mutex_unlock(&registryLock);
+    OS_unlockMutex(&registryLock);
 }
 
 /* ---- connection handling ------------------------------------------------------ */
@@ -257,7 +257,7 @@ static void endConnectionLocked(PipeCommChannel *channel)
      * already sent stays queued for the peer. */
     shutdown(channel->fd, SHUT_RDWR);
     while (channel->busy > 0)
-        pthread_cond_wait(&channel->idle, &channel->lock);
+        OS_waitCondition(&channel->idle, &channel->lock);
     close(channel->fd);
     channel->fd = -1;
     channel->closing = channel->destroyed;
@@ -265,22 +265,22 @@ static void endConnectionLocked(PipeCommChannel *channel)
 
 static void endConnection(PipeCommChannel *channel)
 {
-    pthread_mutex_lock(&channel->lock);
+    OS_lockMutex(&channel->lock);
     endConnectionLocked(channel);
-    pthread_mutex_unlock(&channel->lock);
+    OS_unlockMutex(&channel->lock);
 }
 
 /* Stores a new connection; false (and the socket is closed) when the channel
  * was destroyed meanwhile. */
 static bool setConnection(PipeCommChannel *channel, int fd)
 {
-    pthread_mutex_lock(&channel->lock);
+    OS_lockMutex(&channel->lock);
     const bool ok = !channel->destroyed;
     if (ok)
         channel->fd = fd;
     else
         close(fd);
-    pthread_mutex_unlock(&channel->lock);
+    OS_unlockMutex(&channel->lock);
     return ok;
 }
 
@@ -289,13 +289,13 @@ static bool setConnection(PipeCommChannel *channel, int fd)
  * channel is destroyed. */
 static int beginUse(PipeCommChannel *channel, bool needConnection)
 {
-    pthread_mutex_lock(&channel->lock);
+    OS_lockMutex(&channel->lock);
     int fd = -1;
     if (!channel->destroyed && !channel->closing && (!needConnection || channel->fd >= 0)) {
         fd = needConnection ? channel->fd : 0;
         ++channel->busy;
     }
-    pthread_mutex_unlock(&channel->lock);
+    OS_unlockMutex(&channel->lock);
     return fd;
 }
 
@@ -303,11 +303,11 @@ static int beginUse(PipeCommChannel *channel, bool needConnection)
  * meanwhile. */
 static bool endUse(PipeCommChannel *channel)
 {
-    pthread_mutex_lock(&channel->lock);
+    OS_lockMutex(&channel->lock);
     const bool closing = channel->closing || channel->destroyed;
     if (--channel->busy == 0)
-        pthread_cond_broadcast(&channel->idle);
-    pthread_mutex_unlock(&channel->lock);
+        OS_wakeAllCondition(&channel->idle);
+    OS_unlockMutex(&channel->lock);
     return closing;
 }
 
@@ -325,16 +325,16 @@ int constructPipeCommChannel(PipeCommChannel *channel, const char *suffix)
         return PIPE_CONSTRUCT_FAILED;
     if (!zephPipePrivateDirectoryOk(directory, !usingRuntimeDir()))
         return PIPE_CONSTRUCT_FAILED;
-    if (pthread_mutex_init(&channel->lock, NULL) != 0)
+    if (!OS_createMutex(&channel->lock))
         return PIPE_CONSTRUCT_FAILED;
-    if (pthread_cond_init(&channel->idle, NULL) != 0) {
-        pthread_mutex_destroy(&channel->lock);
+    if (!OS_createCondition(&channel->idle)) {
+        OS_deleteMutex(&channel->lock);
         return PIPE_CONSTRUCT_FAILED;
     }
     channel->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (channel->wakeFd < 0) {
-        pthread_cond_destroy(&channel->idle);
-        pthread_mutex_destroy(&channel->lock);
+        OS_deleteCondition(&channel->idle);
+        OS_deleteMutex(&channel->lock);
         return PIPE_CONSTRUCT_FAILED;
     }
     channel->constructed = true;
@@ -432,27 +432,63 @@ int readBytesPipeCommChannel(PipeCommChannel *channel, size_t *count)
     return PIPE_READ_FAILED;
 }
 
-int sendBytesPipeCommChannel(PipeCommChannel *channel, const uint8_t *data, size_t length)
+int sendBytesPipeCommChannelWithin(PipeCommChannel *channel, const uint8_t *data, size_t length,
+                                   int timeoutMs)
 {
     if (channel == NULL || !channel->constructed || (data == NULL && length > 0))
         return PIPE_WRITE_FAILED;
     const int fd = beginUse(channel, true);
     if (fd < 0)
         return PIPE_WRITE_FAILED;
+    const long long deadline = nowMs() + timeoutMs;
     size_t done = 0;
-    bool failed = false;
+    int result = PIPE_SUCCESS;
     while (done < length) {
-        const ssize_t n = send(fd, data + done, length - done, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failed = true;
+        const ssize_t n = send(fd, data + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            done += (size_t)n;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            result = PIPE_WRITE_FAILED;
             break;
         }
-        done += (size_t)n;
+        /* The peer's queue is full: wait until it takes bytes, or the time
+         * is up. A shutdown by another thread wakes the wait too. */
+        int waitMs = -1;
+        if (timeoutMs >= 0) {
+            const long long left = deadline - nowMs();
+            if (left <= 0) {
+                result = PIPE_WRITE_TIMEOUT;
+                break;
+            }
+            waitMs = (int)left;
+        }
+        struct pollfd pfd = {fd, POLLOUT, 0};
+        if (poll(&pfd, 1, waitMs) < 0 && errno != EINTR) {
+            result = PIPE_WRITE_FAILED;
+            break;
+        }
     }
     endUse(channel);
-    return failed ? PIPE_WRITE_FAILED : PIPE_SUCCESS;
+    return result;
+}
+
+int sendBytesPipeCommChannel(PipeCommChannel *channel, const uint8_t *data, size_t length)
+{
+    return sendBytesPipeCommChannelWithin(channel, data, length, -1);
+}
+
+void abortPipeCommChannel(PipeCommChannel *channel)
+{
+    if (channel == NULL || !channel->constructed)
+        return;
+    OS_lockMutex(&channel->lock);
+    if (channel->fd >= 0)
+        shutdown(channel->fd, SHUT_RDWR);
+    OS_unlockMutex(&channel->lock);
 }
 
 void closePipeCommChannel(PipeCommChannel *channel)
@@ -467,9 +503,9 @@ void destructPipeCommChannel(PipeCommChannel *channel)
 {
     if (channel == NULL || !channel->constructed)
         return;
-    pthread_mutex_lock(&channel->lock);
+    OS_lockMutex(&channel->lock);
     if (channel->destroyed) {
-        pthread_mutex_unlock(&channel->lock);
+        OS_unlockMutex(&channel->lock);
         return;
     }
     channel->destroyed = true;
@@ -481,11 +517,11 @@ void destructPipeCommChannel(PipeCommChannel *channel)
         /* The counter can only be full if it was signalled already. */
     }
     while (channel->busy > 0)
-        pthread_cond_wait(&channel->idle, &channel->lock);
+        OS_waitCondition(&channel->idle, &channel->lock);
     endConnectionLocked(channel);
     close(channel->wakeFd);
     channel->wakeFd = -1;
-    pthread_mutex_unlock(&channel->lock);
+    OS_unlockMutex(&channel->lock);
     detachListener(channel);
 }
 

@@ -25,10 +25,11 @@
 #ifndef ZEPH_PIPE_COMM_H
 #define ZEPH_PIPE_COMM_H
 
-#include <pthread.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
+
+#include "osPosix.h"
 
 /* Pipe results (mapped to frame error codes by mapZephPipeError()). */
 enum PipeCommResult {
@@ -40,7 +41,8 @@ enum PipeCommResult {
     PIPE_CONNECT_FAILED = 5,
     PIPE_NO_CLIENT = 6,           /* no client within the timeout (also: no data in time) */
     PIPE_BROKEN = 7,              /* peer closed or reset the connection */
-    PIPE_NOT_OPENED = 8           /* client could not reach a server */
+    PIPE_NOT_OPENED = 8,          /* client could not reach a server */
+    PIPE_WRITE_TIMEOUT = 9        /* a bounded write could not finish in time */
 };
 
 #define PIPE_READ_BUFFER_SIZE 528
@@ -58,8 +60,8 @@ typedef struct PipeCommChannel {
     bool holdsInstance;             /* server side: counted against maxInstances */
     bool closing;                   /* a close/destroy is ending the I/O in progress */
     int busy;                       /* threads inside a wait, read or send */
-    pthread_mutex_t lock;           /* guards fd, busy, closing, destroyed */
-    pthread_cond_t idle;            /* signalled when busy drops to 0 */
+    OS_Mutex lock;                  /* guards fd, busy, closing, destroyed */
+    OS_Condition idle;              /* signalled when busy drops to 0 */
     struct ZephPipeListener *listener; /* server side, from the first wait on */
     uint8_t readBuffer[PIPE_READ_BUFFER_SIZE];
     char pipeName[PIPE_NAME_SIZE];  /* "zephPipe" + suffix */
@@ -69,26 +71,40 @@ typedef struct PipeCommChannel {
 /* ---- server side ---- */
 
 /* Builds the name and path for `suffix` and checks the private directory
- * (creating the /tmp one when needed): 0, or 1 on failure. */
+ * (creating the /tmp one when needed): PIPE_SUCCESS or PIPE_CONSTRUCT_FAILED. */
 int constructPipeCommChannel(PipeCommChannel *channel, const char *suffix);
 
 /* Waits up to timeoutMs (negative: no limit) for a client of this user (the
- * listening socket is set up on first use): 0 connected, 4 listening socket
- * not set up, channel destroyed, or maxInstances channels already hold a
- * connection or wait, 5 accept failed or the channel was destroyed during the
- * wait, 6 no client within the timeout. A connection still open on the channel
- * is closed first. */
+ * listening socket is set up on first use): PIPE_SUCCESS connected;
+ * PIPE_INSTANCE_NOT_CREATED when the listening socket cannot be set up, the
+ * channel is destroyed, or maxInstances channels already hold a connection or
+ * wait; PIPE_CONNECT_FAILED when accepting fails or the channel is destroyed
+ * during the wait; PIPE_NO_CLIENT when no client comes in time. A connection
+ * still open on the channel is closed first. */
 int pipeCommChannelWaitForClientConnect(PipeCommChannel *channel, int maxInstances, int timeoutMs);
 
 /* Reads up to PIPE_READ_BUFFER_SIZE bytes into readBuffer, without time
- * limit: 0 with *count bytes read (at least 1), 7 when the peer closed or
- * reset the connection, 2 on any other failure, including a channel without
- * connection or one closed or destroyed by another thread during the read. */
+ * limit: PIPE_SUCCESS with *count bytes read (at least 1), PIPE_BROKEN when the
+ * peer closed or reset the connection, PIPE_READ_FAILED on any other failure,
+ * including a channel without connection or one closed or destroyed by
+ * another thread during the read. */
 int readBytesPipeCommChannel(PipeCommChannel *channel, size_t *count);
 
-/* Writes all `length` bytes, without time limit: 0, or 3 when not all could
- * be written (peer gone, no connection, channel closed meanwhile). */
+/* Writes all `length` bytes, without time limit: PIPE_SUCCESS, or
+ * PIPE_WRITE_FAILED when not all could be written (peer gone, no connection,
+ * channel closed meanwhile). */
 int sendBytesPipeCommChannel(PipeCommChannel *channel, const uint8_t *data, size_t length);
+
+/* As sendBytesPipeCommChannel, but gives up when the peer has not taken all
+ * bytes within timeoutMs (negative: no limit): PIPE_WRITE_TIMEOUT. The bytes
+ * written before are then in the stream, so a frame may be cut short. */
+int sendBytesPipeCommChannelWithin(PipeCommChannel *channel, const uint8_t *data, size_t length,
+                                   int timeoutMs);
+
+/* Shuts the connection down without waiting: a read or send in progress in
+ * another thread returns with a failure, and so does every later one, until
+ * the owner closes the channel. Does nothing without a connection. */
+void abortPipeCommChannel(PipeCommChannel *channel);
 
 /* Ends the connection (data already sent stays readable by the peer). The
  * channel stays constructed; the next wait takes a new client. */
@@ -103,7 +119,7 @@ void destructPipeCommChannel(PipeCommChannel *channel);
 /* ---- client side ---- */
 
 /* Connects to the server of the channel's suffix: tries 10 times, 200 ms
- * apart: 0 connected, 8 not reached. */
+ * apart: PIPE_SUCCESS connected, PIPE_NOT_OPENED not reached. */
 int openPipeCommChannel(PipeCommChannel *channel);
 
 /* True when a server is listening on the socket of `suffix`. Never connects
@@ -111,7 +127,8 @@ int openPipeCommChannel(PipeCommChannel *channel);
 bool serverPipeExisting(const char *suffix);
 
 /* Waits up to timeoutMs (negative: no limit) until a read would not block:
- * 0 data or end of stream ready, 6 nothing in time, 2 failure. */
+ * PIPE_SUCCESS data or end of stream ready, PIPE_NO_CLIENT nothing in time,
+ * PIPE_READ_FAILED failure. */
 int waitReadablePipeCommChannel(PipeCommChannel *channel, int timeoutMs);
 
 /* ---- helpers, exposed for tests ---- */

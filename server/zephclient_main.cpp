@@ -49,10 +49,15 @@ static const char usageText[] =
     "      --server-log ARG  server log argument of a started server (default NULL)\n"
     "  -t, --timeout MS      after the last frame sent, exit when no frame arrives\n"
     "                        for MS milliseconds (default 1000)\n"
+    "  -V, --version         show the version\n"
     "  -h, --help            show this text\n"
     "\n"
     "Exit status: 0 done, 1 usage or frame text error, 2 no server answers,\n"
     "3 sending failed or the server closed the connection.\n";
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
 
 static ZephClient client; /* large: keep it off the stack */
 
@@ -199,13 +204,14 @@ int main(int argc, char **argv)
         {"frame-log", required_argument, NULL, 'F'},
         {"server-log", required_argument, NULL, 'L'},
         {"timeout", required_argument, NULL, 't'},
+        {"version", no_argument, NULL, 'V'},
         {"help", no_argument, NULL, 'h'},
         {NULL, 0, NULL, 0},
     };
     ZephServerStart start = {NULL, NULL, NULL, NULL};
     int quietMs = 1000;
     int option;
-    while ((option = getopt_long(argc, argv, "+r:t:h", options, NULL)) != -1) {
+    while ((option = getopt_long(argc, argv, "+r:t:hV", options, NULL)) != -1) {
         switch (option) {
         case 'r':
             start.resource = optarg;
@@ -231,6 +237,9 @@ int main(int argc, char **argv)
         }
         case 'h':
             fputs(usageText, stdout);
+            return EXIT_OK;
+        case 'V':
+            fputs("zephclient " VELMORA_VERSION "\n", stdout);
             return EXIT_OK;
         default:
             fputs(usageText, stderr);

@@ -150,24 +150,3 @@ void VelmoraGUI::exportConfigurationClicked()
     pendingFeature("exportConfigurationClicked");
 }
 
-// --- about, runtime notice, help and documents ---
-void VelmoraGUI::showAboutDialog()
-{
-    pendingFeature("showAboutDialog");
-}
-void VelmoraGUI::showVisaRuntimeNotice()
-{
-    pendingFeature("showVisaRuntimeNotice");
-}
-void VelmoraGUI::showHelp()
-{
-    pendingFeature("showHelp");
-}
-void VelmoraGUI::visitKorvaneWebsite()
-{
-    pendingFeature("visitKorvaneWebsite");
-}
-void VelmoraGUI::viewLicenseClicked()
-{
-    pendingFeature("viewLicenseClicked");
-}

@@ -4,10 +4,18 @@
 #include "channels/SetupPanel.h"
 #include "device/DeviceDialog.h"
 #include "device/DeviceInfos.h"
+#include "dialogs/AboutDialog.h"
+#include "dialogs/HelpViewer.h"
+#include "dialogs/VISACheck.h"
 #include "dialogs/TempUnitPanel.h"
 #include "files/SettingsGroup.h"
 
 #include <QApplication>
+#include <QGroupBox>
+
+#include <algorithm>
+#include <iterator>
+#include <qwt_thermo.h>
 #include <QDebug>
 #include <QTimer>
 
@@ -35,12 +43,13 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     QCoreApplication::setApplicationVersion(readApplicationVersion());
 
     ui.setupUi(this);
+    buildChannelWidgetTable();
     restoreWindowGeometry();
     ui.actionPrepare_Firmware_Update->setVisible(false);
 
     setupStatusBar();
 
-    // The About dialog comes with its own feature.
+    m_aboutDialog = new AboutDialog(this);
     m_deviceInfos = new DeviceInfos(this);
 
     m_setupPanel = new SetupPanel(this);
@@ -53,11 +62,11 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     initializeVariables();
     initializeGraphs();
 
-    m_currentDevice.handle = HANDLE_NONE;
+    m_connection.current().handle = HANDLE_NONE;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    m_deviceDialog = new DeviceDialog(&m_deviceList, &m_currentDevice, this);
+    m_deviceDialog = new DeviceDialog(&m_connection.devices(), &m_connection.current(), this);
     connect(m_deviceDialog, &DeviceDialog::deviceListRequest, this, &VelmoraGUI::deviceListRequest);
     connect(m_deviceDialog, &DeviceDialog::deviceChangeRequest, this, &VelmoraGUI::deviceChange);
 
@@ -71,7 +80,6 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     clearAllMeasurements(true);
     clearAktualMeasurements();
 
-    m_connectCount = 0;
 
     m_acquisitionTimer = new QTimer(this);
     connect(m_acquisitionTimer, &QTimer::timeout, this, &VelmoraGUI::acquisitionTimerTick);
@@ -93,7 +101,7 @@ VelmoraGUI::~VelmoraGUI()
 {
     saveGuiSettings();
     saveWindowGeometry();
-    disconnectDevice(m_currentDevice.handle);
+    disconnectDevice(m_connection.current().handle);
 
     if (m_acquisitionTimer) {
         m_acquisitionTimer->stop();
@@ -101,6 +109,8 @@ VelmoraGUI::~VelmoraGUI()
         m_acquisitionTimer = nullptr;
     }
 
+    delete m_aboutDialog;
+    m_aboutDialog = nullptr;
     delete m_deviceInfos;
     m_deviceInfos = nullptr;
     delete m_setupPanel;
@@ -109,6 +119,26 @@ VelmoraGUI::~VelmoraGUI()
     m_tempUnitPanel = nullptr;
     delete m_deviceDialog;
     m_deviceDialog = nullptr;
+    delete m_visaCheck;
+    m_visaCheck = nullptr;
+    delete m_helpViewer;
+    m_helpViewer = nullptr;
+}
+
+void VelmoraGUI::buildChannelWidgetTable()
+{
+    const ChannelWidgets table[CHANNEL_TABLE_SIZE] = {
+        {},
+        {ui.lcdNumber_1, ui.measChanBox_1, ui.m_thermometer_1, &m_statusChannel_1, ui.propMeasTempLabel,
+         {ui.maxMeasTempValue, ui.averMeasTempValue, ui.minMeasTempValue, ui.fluctMeasTempValue}},
+        {ui.lcdNumber_2, ui.measChanBox_2, ui.m_hygrometer, &m_statusChannel_2, ui.propMeasHumLabel,
+         {ui.maxMeasHumValue, ui.averMeasHumValue, ui.minMeasHumValue, ui.fluctMeasHumValue}},
+        {ui.lcdNumber_3, ui.measChanBox_3, ui.m_thermometer_2, &m_statusChannel_3, ui.propMeasTempExt1Label,
+         {ui.maxMeasTempExt1Value, ui.averMeasTempExt1Value, ui.minMeasTempExt1Value, ui.fluctMeasTempExt1Value}},
+        {ui.lcdNumber_4, ui.measChanBox_4, ui.m_thermometer_3, &m_statusChannel_4, ui.propMeasTempExt2Label,
+         {ui.maxMeasTempExt2Value, ui.averMeasTempExt2Value, ui.minMeasTempExt2Value, ui.fluctMeasTempExt2Value}},
+    };
+    std::copy(std::begin(table), std::end(table), std::begin(m_channelWidgets));
 }
 
 void VelmoraGUI::connectSetupPanel()

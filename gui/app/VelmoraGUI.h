@@ -1,6 +1,8 @@
 #pragma once
 
+#include "channels/ChannelDefaults.h"
 #include "device/DeviceSettings.h"
+#include "device/ProbeConnection.h"
 #include "files/GuiSettings.h"
 #include "files/LoggingFile.h"
 #include "files/LoggingFormat.h"
@@ -16,7 +18,9 @@
 #include <QPushButton>
 #include <QString>
 
+class QGroupBox;
 class QTimer;
+class QwtThermo;
 class SetupPanel;
 class QwtLinearColorMap;
 
@@ -39,7 +43,7 @@ public:
     // Read access for the other parts of the program and for tests.
     const ChannelState &channelState(SENSOR_CHANNEL channel) const { return m_channels[channel]; }
     ChannelState &channelState(SENSOR_CHANNEL channel) { return m_channels[channel]; }
-    const DEVICE_SETTINGS &currentDevice() const { return m_currentDevice; }
+    const DEVICE_SETTINGS &currentDevice() const { return m_connection.current(); }
     SetupPanel *setupPanel() const { return m_setupPanel; }
     QTimer *acquisitionTimer() const { return m_acquisitionTimer; }
     const QString &tickMessage() const { return m_tickMessage; }
@@ -228,6 +232,9 @@ private:
     void initializeDevice();
     void registerDeviceNotification();
     bool disconnectDevice(ViSession handle);
+    // The connected probe is gone from the record: it becomes the preferred probe and
+    // the status bar says so.
+    void forgetConnectedProbe(const QString &serial);
     void enableDisableSettings(int mode);
     void collectMeasChanActive();
 
@@ -238,6 +245,20 @@ private:
 
     // Form.
     Ui::VelmoraGUIClass ui;
+
+    // The widgets of one channel on the window, in one table built right after the
+    // form (index 1 … 4): value label, group box, gauge, status-bar field, and the
+    // statistics row (its title, then the labels in StatisticField order).
+    struct ChannelWidgets {
+        QLabel *value = nullptr;
+        QGroupBox *box = nullptr;
+        QwtThermo *gauge = nullptr;
+        QPushButton *statusField = nullptr;
+        QLabel *statisticTitle = nullptr;
+        QLabel *statistic[STATISTIC_FIELD_COUNT] = {};
+    };
+    ChannelWidgets m_channelWidgets[CHANNEL_TABLE_SIZE];
+    void buildChannelWidgetTable();
 
     // Status-bar items, shown by the status bar but owned here.
     QLabel m_fileStatusLabel;
@@ -251,10 +272,9 @@ private:
     // Dialogs (owned).
     SetupPanel *m_setupPanel = nullptr;
 
-    // Device.
-    DeviceList m_deviceList;
-    DEVICE_SETTINGS m_currentDevice;
-    int m_connectCount = 0;
+    // The probe connection: the device list, the connected probe's record and the rules
+    // of discovery, opening, suspend and reconnection (device/ProbeConnection.h).
+    ProbeConnection m_connection;
 
     // Acquisition.
     QTimer *m_acquisitionTimer = nullptr;
@@ -267,7 +287,7 @@ private:
 
     // Channel configuration.
     int m_temperatureUnit = Celsius;
-    QString m_extChannelName[2] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
+    QString m_extChannelName[2] = {ChannelDefaults::extName(0), ChannelDefaults::extName(1)};
 
     // Settings.
     GuiSettings m_guiSettings;
@@ -278,20 +298,15 @@ private:
     // Device dialogs (owned; the elaborated names declare the classes here).
     class DeviceInfos *m_deviceInfos = nullptr;
     class DeviceDialog *m_deviceDialog = nullptr;
-    // Automatic connection stays off after a disconnect by menu.
-    bool m_disconnectedByMenu = false;
-    // A suspend disconnect waits for its grace period, measured from this mark (ms).
-    bool m_suspendPending = false;
-    qint64 m_suspendTimer = 0;
     // Measurement range of each channel as read from the probe, in m_measRangeUnit
-    // (humidity in %).
-    double m_measRangeMin[CHANNEL_TABLE_SIZE] = {0.0, -273.15, 0.0, -273.15, -273.15};
-    double m_measRangeMax[CHANNEL_TABLE_SIZE] = {0.0, 999.0, 100.0, 999.0, 999.0};
+    // (humidity in %); start values set by initializeVariables.
+    double m_measRangeMin[CHANNEL_TABLE_SIZE] = {};
+    double m_measRangeMax[CHANNEL_TABLE_SIZE] = {};
     int m_measRangeUnit = Celsius;
     // Thermistor parameters of TH1 [0] and TH2 [1]: ohm, °C, K.
-    double m_thermR0[2] = {10000.0, 10000.0};
+    double m_thermR0[2] = {ChannelDefaults::kThermR0, ChannelDefaults::kThermR0};
     double m_thermT0[2] = {25.0, 25.0};
-    double m_thermBeta[2] = {3988.0, 3988.0};
+    double m_thermBeta[2] = {ChannelDefaults::kThermBeta, ChannelDefaults::kThermBeta};
 
     // Discovery and connection lifecycle.
     DeviceList enumerateDevices();
@@ -467,10 +482,11 @@ private:
     QwtLinearColorMap *m_gaugeColorMap[CHANNEL_TABLE_SIZE] = {};
     // Bar ranges and colour windows of the gauges (display unit; humidity %); the
     // measurement ranges they are reset to are m_measRangeMin … m_measRangeMax.
-    double m_analogRangeMin[CHANNEL_TABLE_SIZE] = {0.0, 0.0, 20.0, 0.0, 0.0};
-    double m_analogRangeMax[CHANNEL_TABLE_SIZE] = {0.0, 50.0, 80.0, 50.0, 50.0};
-    double m_analogRangeLow[CHANNEL_TABLE_SIZE] = {0.0, 10.0, 30.0, 10.0, 10.0};
-    double m_analogRangeHigh[CHANNEL_TABLE_SIZE] = {0.0, 30.0, 60.0, 30.0, 30.0};
+    // Start values are set by initializeVariables (channels/ChannelDefaults.h).
+    double m_analogRangeMin[CHANNEL_TABLE_SIZE] = {};
+    double m_analogRangeMax[CHANNEL_TABLE_SIZE] = {};
+    double m_analogRangeLow[CHANNEL_TABLE_SIZE] = {};
+    double m_analogRangeHigh[CHANNEL_TABLE_SIZE] = {};
     // The channel's next value re-centres its bar range (autoScaleAnalog).
     bool m_gaugeAutoScalePending[CHANNEL_TABLE_SIZE] = {false, true, true, true, true};
     // Filter text picked in the logging path dialog (kept until the program ends).
@@ -485,4 +501,13 @@ private:
     class TempUnitPanel *m_tempUnitPanel = nullptr;
     // The runtime notice for first-revision probes, when the VISA probe finds no runtime.
     void showVisaRuntimeNotice();
+    // [dialogs members]
+    // About box (owned, built with the window), runtime notice (owned, built when the
+    // runtime check first asks for it) and the program's own document viewer (owned,
+    // built the first time the desktop cannot open a document).
+    class AboutDialog *m_aboutDialog = nullptr;
+    class VISACheck *m_visaCheck = nullptr;
+    class HelpViewer *m_helpViewer = nullptr;
+    // Hands a local document to the desktop, or shows it in the document viewer.
+    void openDocument(const QString &path);
 };

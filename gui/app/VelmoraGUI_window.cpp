@@ -163,13 +163,13 @@ void VelmoraGUI::fitLiveDisplay()
 
     if (const std::optional<double> pointSize = WindowGeometry::fittedPointSize(p, w, a))
         f.setPointSizeF(*pointSize);
-    for (QLabel *label : {ui.lcdNumber_1, ui.lcdNumber_2, ui.lcdNumber_3, ui.lcdNumber_4})
-        label->setFont(f);
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_channelWidgets[ch].value->setFont(f);
 
     const int pipe = WindowGeometry::pipeWidth(a);
     if (pipe != ui.m_thermometer_1->pipeWidth()) {
-        for (QwtThermo *gauge : {ui.m_thermometer_1, ui.m_hygrometer, ui.m_thermometer_2, ui.m_thermometer_3})
-            gauge->setPipeWidth(pipe);
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+            m_channelWidgets[ch].gauge->setPipeWidth(pipe);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channels/ChannelDefaults.h"
+
 #include <QPointF>
 #include <QString>
 #include <QVector>
@@ -25,10 +27,10 @@ BoxLimits lowerBoxLimits(double measMin, double upper);
 // Limits of the upper box, given the lower value.
 BoxLimits upperBoxLimits(double lower, double measMax);
 
-// Default thermistor parameters: R0 in ohm, T0 in °C, B in kelvin.
-constexpr double kDefaultThermR0 = 10000.0;
-constexpr double kDefaultThermT0 = 25.0;
-constexpr double kDefaultThermBeta = 3988.0;
+// Default thermistor parameters (channels/ChannelDefaults.h).
+constexpr double kDefaultThermR0 = ChannelDefaults::kThermR0;
+constexpr double kDefaultThermT0 = ChannelDefaults::kThermT0;
+constexpr double kDefaultThermBeta = ChannelDefaults::kThermBeta;
 
 // The thermistor parameters the dialog edits.
 enum class ThermistorParameter { R0, T0, Beta };

@@ -19,16 +19,6 @@ bool isExternalChannel(SENSOR_CHANNEL channel)
     return channel == CHANNEL_EXT_TEMPERATURE_1 || channel == CHANNEL_EXT_TEMPERATURE_2;
 }
 
-typedef void (VelmoraGUI::*DoubleSlot)(double);
-const DoubleSlot kOffsetSlots[CHANNEL_TABLE_SIZE] = {nullptr, &VelmoraGUI::setSensOffsetChanged_1,
-                                                     &VelmoraGUI::setSensOffsetChanged_2,
-                                                     &VelmoraGUI::setSensOffsetChanged_3,
-                                                     &VelmoraGUI::setSensOffsetChanged_4};
-typedef void (VelmoraGUI::*BoolSlot)(bool);
-const BoolSlot kDisplayedSlots[CHANNEL_TABLE_SIZE] = {nullptr, &VelmoraGUI::setSensDisplayedChecked_1,
-                                                      &VelmoraGUI::setSensDisplayedChecked_2,
-                                                      &VelmoraGUI::setSensDisplayedChecked_3,
-                                                      &VelmoraGUI::setSensDisplayedChecked_4};
 } // namespace
 
 // --- slots of the settings dialog ---
@@ -82,7 +72,7 @@ void VelmoraGUI::applyMeasuredChecked(SENSOR_CHANNEL n, bool on)
             m_setupPanel->setEqualizedEnabled(n, on);
         m_setupPanel->setDisplayedChecked(n, on);
     }
-    (this->*kDisplayedSlots[n])(on);
+    applyDisplayedChecked(n, on);
     if (m_setupPanel)
         m_setupPanel->setAnalogRangeEnabled(n, on);
     if (isExternalChannel(n)) {
@@ -91,12 +81,8 @@ void VelmoraGUI::applyMeasuredChecked(SENSOR_CHANNEL n, bool on)
         m_displayed[n] = on;
     }
 
-    QLabel *const labels[CHANNEL_TABLE_SIZE] = {nullptr, ui.lcdNumber_1, ui.lcdNumber_2, ui.lcdNumber_3,
-                                                ui.lcdNumber_4};
-    QGroupBox *const boxes[CHANNEL_TABLE_SIZE] = {nullptr, ui.measChanBox_1, ui.measChanBox_2, ui.measChanBox_3,
-                                                  ui.measChanBox_4};
-    labels[n]->setEnabled(on);
-    boxes[n]->setVisible(on);
+    m_channelWidgets[n].value->setEnabled(on);
+    m_channelWidgets[n].box->setVisible(on);
 
     if (!on) {
         m_measuredNow[n] = false;
@@ -179,10 +165,10 @@ void VelmoraGUI::applyReference(SENSOR_CHANNEL r, bool on)
             if (m_setupPanel->isMeasuredChecked(k) && hasReading(k) && hasReading(r)) {
                 const double offset = ChannelRules::referenceOffset(
                     m_setupPanel->getOffset(k), m_channels[k].displayValue, m_channels[r].displayValue);
-                (this->*kOffsetSlots[k])(offset);
+                applyOffset(k, offset);
             }
         } else {
-            (this->*kOffsetSlots[k])(0.0);
+            applyOffset(k, 0.0);
         }
     }
 }
@@ -414,21 +400,12 @@ void VelmoraGUI::clearMeasPropValues(SENSOR_CHANNEL channel)
 
 QVector<QWidget *> VelmoraGUI::statisticsRow(SENSOR_CHANNEL channel) const
 {
-    switch (channel) {
-    case CHANNEL_TEMPERATURE:
-        return {ui.propMeasTempLabel, ui.minMeasTempValue, ui.averMeasTempValue, ui.maxMeasTempValue,
-                ui.fluctMeasTempValue};
-    case CHANNEL_HUMIDITY:
-        return {ui.propMeasHumLabel, ui.minMeasHumValue, ui.averMeasHumValue, ui.maxMeasHumValue,
-                ui.fluctMeasHumValue};
-    case CHANNEL_EXT_TEMPERATURE_1:
-        return {ui.propMeasTempExt1Label, ui.minMeasTempExt1Value, ui.averMeasTempExt1Value,
-                ui.maxMeasTempExt1Value, ui.fluctMeasTempExt1Value};
-    case CHANNEL_EXT_TEMPERATURE_2:
-        return {ui.propMeasTempExt2Label, ui.minMeasTempExt2Value, ui.averMeasTempExt2Value,
-                ui.maxMeasTempExt2Value, ui.fluctMeasTempExt2Value};
-    }
-    return {};
+    if (!isValidChannel(channel))
+        return {};
+    // The title, then minimum, average, maximum and fluctuation.
+    const ChannelWidgets &w = m_channelWidgets[channel];
+    return {w.statisticTitle, w.statistic[StatisticMinimum], w.statistic[StatisticAverage],
+            w.statistic[StatisticMaximum], w.statistic[StatisticFluctuation]};
 }
 
 // --- defaults ---
@@ -451,13 +428,13 @@ void VelmoraGUI::setSensDefault()
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
         const bool internal = !isExternalChannel(channel);
         p->setDisplayedChecked(ch, internal);
-        (this->*kDisplayedSlots[ch])(internal);
+        applyDisplayedChecked(channel, internal);
         p->setAnalogRangeEnabled(ch, internal);
         if (!internal)
             p->setMeasRangeEnabled(ch, false);
     }
-    m_extChannelName[0] = QStringLiteral("TH1");
-    m_extChannelName[1] = QStringLiteral("TH2");
+    m_extChannelName[0] = ChannelDefaults::extName(0);
+    m_extChannelName[1] = ChannelDefaults::extName(1);
     p->setExtName(CHANNEL_EXT_TEMPERATURE_1, m_extChannelName[0]);
     p->setExtName(CHANNEL_EXT_TEMPERATURE_2, m_extChannelName[1]);
 
@@ -471,7 +448,7 @@ void VelmoraGUI::setSensDefault()
             p->setEqualizedChecked(r, false);
             for (SENSOR_CHANNEL k : kTemperatureChannels) {
                 if (k != r)
-                    (this->*kOffsetSlots[k])(0.0);
+                    applyOffset(k, 0.0);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "device/DeviceInfos.h"
 
+#include "device/driver/ProbeDriverBackend.h"
 #include "ui_DeviceInfos.h"
 
 #include <QEvent>
@@ -26,7 +27,8 @@ DeviceInfos::~DeviceInfos() = default;
 void DeviceInfos::retranslateLabels()
 {
     const QString labels[Rows] = {tr("Manufacturer:"), tr("Device Name:"), tr("Serial Number:"),
-                                  tr("Firmware Revision:"), tr("Driver Revision:")};
+                                  tr("Firmware Revision:"), tr("Driver Revision:"),
+                                  tr("Driver Backend:")};
     for (int row = 0; row < Rows; ++row)
         m_model->setData(m_model->index(row, 0), labels[row]);
     ui->treeView_Infos->resizeColumnToContents(0);
@@ -35,8 +37,13 @@ void DeviceInfos::retranslateLabels()
 
 void DeviceInfos::setDevice(DEVICE_SETTINGS device)
 {
+    QString backend;
+    if (device.deviceType == DEVICE_TYPE_HQX01)
+        backend = ProbeDriverBackend::describe(ProbeRevision::First);
+    else if (device.deviceType == DEVICE_TYPE_HQX01B)
+        backend = ProbeDriverBackend::describe(ProbeRevision::B);
     const QString values[Rows] = {device.manufacturer, device.deviceName, device.serialNumber,
-                                  device.firmwareRevision, device.driverRevision};
+                                  device.firmwareRevision, device.driverRevision, backend};
     for (int row = 0; row < Rows; ++row)
         m_model->setData(m_model->index(row, 1), values[row], Qt::EditRole);
 }

@@ -12,14 +12,15 @@ namespace Ui {
 class DeviceInfosClass;
 }
 
-// Shows the identification of the connected probe as a table of parameter and value.
-// The values stay until the next setDevice; a disconnect does not clear them.
+// Shows the identification of the connected probe as a table of parameter and value,
+// and which driver backend (a loaded driver library or the simulated probes) serves
+// it. The values stay until the next setDevice; a disconnect does not clear them.
 class DeviceInfos : public QDialog
 {
     Q_OBJECT
 
 public:
-    enum { Rows = 5 };
+    enum { Rows = 6 };
 
     explicit DeviceInfos(QWidget *parent = nullptr);
     ~DeviceInfos() override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "channels/ChannelDefaults.h"
+
 #include <QString>
 
 // Characters an external sensor's name may have (the name boxes take no more).
@@ -13,10 +15,14 @@ struct GuiSettings {
     QString saveDataPath;
     bool measured[5] = {false, true, true, false, false};
     bool displayed[5] = {false, true, true, false, false};
-    QString extName[2] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
+    QString extName[2] = {ChannelDefaults::extName(0), ChannelDefaults::extName(1)};
     double offset[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
-    double limitLow[5] = {0.0, 10.0, 30.0, 10.0, 10.0};
-    double limitHigh[5] = {0.0, 30.0, 60.0, 30.0, 30.0};
+    double limitLow[5] = {ChannelDefaults::kWindowLow[0], ChannelDefaults::kWindowLow[1],
+                          ChannelDefaults::kWindowLow[2], ChannelDefaults::kWindowLow[3],
+                          ChannelDefaults::kWindowLow[4]};
+    double limitHigh[5] = {ChannelDefaults::kWindowHigh[0], ChannelDefaults::kWindowHigh[1],
+                           ChannelDefaults::kWindowHigh[2], ChannelDefaults::kWindowHigh[3],
+                           ChannelDefaults::kWindowHigh[4]};
     int temperatureUnit = 0;
     int measurementInterval = 1;
     bool averaging = true;

@@ -50,8 +50,8 @@ void VelmoraGUI::writeLoggingHeader()
         return;
 
     LoggingHeaderInfo info;
-    info.deviceName = m_currentDevice.deviceName;
-    info.serialNumber = m_currentDevice.serialNumber;
+    info.deviceName = m_connection.current().deviceName;
+    info.serialNumber = m_connection.current().serialNumber;
     info.measurementInterval = ui.measIntervalBox->value();
     info.averaging = ui.enableAveragingCheckBox->isChecked();
     info.temperatureUnit = m_temperatureUnit;

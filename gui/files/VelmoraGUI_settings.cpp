@@ -5,6 +5,7 @@
 #include "channels/SetupPanel.h"
 #include "channels/TemperatureUnits.h"
 #include "dialogs/TempUnitPanel.h"
+#include "dialogs/VisaRuntimeCheck.h"
 #include "files/AppSettingsStore.h"
 #include "files/SettingsGroup.h"
 
@@ -22,8 +23,7 @@ public:
     AppSettingsGroup() : SettingsGroup(SettingsGroup::AppSettings) {}
 };
 
-// The USB library switch of the VISA runtime, or nothing where the platform has no
-// place to look it up.
+// The USB library switch of the VISA runtime, or nothing where it cannot be answered.
 std::optional<QVariant> readVisaUsbLibrarySwitch()
 {
 #ifdef Q_OS_WIN
@@ -32,7 +32,9 @@ std::optional<QVariant> readVisaUsbLibrarySwitch()
                   QSettings::NativeFormat);
     return key.value(QStringLiteral("LibraryEnabled"));
 #else
-    return std::nullopt;
+    // No registry here: the question is answered from the probes plugged in and the
+    // driver library in use (VisaRuntimeCheck.h).
+    return VisaRuntimeCheck::readLibrarySwitch();
 #endif
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "measurement/SensorChannel.h"
+#include "channels/ChannelDefaults.h"
+#include "measurement/ChannelTypes.h"
 
 #include <QDate>
 #include <QPointF>
@@ -25,7 +26,7 @@ struct MeasurementSettings {
     bool measuredAtStart[CHANNEL_TABLE_SIZE] = {false, true, true, true, true};
     bool displayed[CHANNEL_TABLE_SIZE] = {false, true, true, false, false};
     double offset[CHANNEL_TABLE_SIZE] = {0.0, 0.0, 0.0, 0.0, 0.0};
-    QString extName[2] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
+    QString extName[2] = {ChannelDefaults::extName(0), ChannelDefaults::extName(1)};
     int temperatureUnit = 0;
     int measurementInterval = 1;
     bool averaging = false;

@@ -4,6 +4,7 @@
 #include "app/Prompt.h"
 #include "app/VelmoraGUI.h"
 #include "channels/SetupPanel.h"
+#include "device/ProbeAdapter.h"
 #include "measurement/SamplingRules.h"
 #include "views/GraphAxis.h"
 
@@ -34,7 +35,7 @@ void VelmoraGUI::readDataFromDevice()
     } scope(m_tickRunning);
 
     fitLiveDisplay();
-    if (m_currentDevice.handle == HANDLE_NONE)
+    if (m_connection.current().handle == HANDLE_NONE)
         return;
 
     if (SamplingRules::beginTick(m_tickCount, m_ticksSinceSample, m_lastSampleTick)) {
@@ -42,8 +43,8 @@ void VelmoraGUI::readDataFromDevice()
         m_tickMessage.clear();
 
         double readings[CHANNEL_TABLE_SIZE] = {};
-        const int connectionsBefore = m_connectCount;
-        const DeviceTypes deviceType = static_cast<DeviceTypes>(m_currentDevice.deviceType);
+        const int connectionsBefore = m_connection.connectionCount();
+        const DeviceTypes deviceType = static_cast<DeviceTypes>(m_connection.current().deviceType);
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
             ChannelState &s = m_channels[ch];
             double reading = 0.0;
@@ -63,7 +64,7 @@ void VelmoraGUI::readDataFromDevice()
             // A failing readout may end in a lost connection, leaving the remaining
             // channels no session to read from, or in a reconnection, which has run a
             // tick of its own on the new session: either way this tick is over.
-            if (m_currentDevice.handle == HANDLE_NONE || m_connectCount != connectionsBefore)
+            if (m_connection.current().handle == HANDLE_NONE || m_connection.connectionCount() != connectionsBefore)
                 return;
         }
 
@@ -162,7 +163,7 @@ void VelmoraGUI::startStopToggled(bool checked)
 {
     ui.StartStopButton->setText(checked ? tr("Stop Logging") : tr("Start Logging"));
 
-    if (m_currentDevice.handle == HANDLE_NONE) {
+    if (m_connection.current().handle == HANDLE_NONE) {
         // Logging that loses its probe still ends properly: its file is closed and the
         // channel settings are released.
         if (!checked && m_loggingActive) {
@@ -217,12 +218,12 @@ bool VelmoraGUI::beginLogging()
 
     recordMeasurementSettings();
 
-    if (m_currentDevice.deviceType == DEVICE_TYPE_HQX01) {
-        m_lastReadoutStatus = KVHQX_initiate(m_currentDevice.handle);
+    if (m_connection.current().deviceType == DEVICE_TYPE_HQX01) {
+        m_lastReadoutStatus = ProbeAdapter::startMeasurement(DEVICE_TYPE_HQX01, m_connection.current().handle);
         if (kvhqxIsError(m_lastReadoutStatus)) {
             deviceDisconnectRequest(true);
             // The probe is gone: logging does not start.
-            if (m_currentDevice.handle == HANDLE_NONE) {
+            if (m_connection.current().handle == HANDLE_NONE) {
                 closeLoggingFile();
                 ui.StartStopButton->setChecked(false);
                 ui.StartStopButton->setText(tr("Start Logging"));

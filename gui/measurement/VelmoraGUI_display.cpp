@@ -10,9 +10,6 @@
 #include <qwt_thermo.h>
 
 namespace {
-// The statistic labels of one channel, in the order of StatisticField.
-typedef QLabel *StatisticLabels[STATISTIC_FIELD_COUNT];
-
 const char *const kNoValueText = "--.--";
 const char *const kNoStatisticText = "-.--";
 } // namespace
@@ -21,7 +18,7 @@ const char *const kNoStatisticText = "-.--";
 
 void VelmoraGUI::displayDataMeas()
 {
-    if (m_currentDevice.handle == HANDLE_NONE) {
+    if (m_connection.current().handle == HANDLE_NONE) {
         clearAktualMeasurements();
         return;
     }
@@ -31,8 +28,6 @@ void VelmoraGUI::displayDataMeas()
 
 void VelmoraGUI::showLiveValue(SENSOR_CHANNEL channel)
 {
-    QLabel *const labels[CHANNEL_TABLE_SIZE] = {nullptr, ui.lcdNumber_1, ui.lcdNumber_2, ui.lcdNumber_3,
-                                                ui.lcdNumber_4};
     const double v = m_channels[channel].lastValue;
     const bool measured = m_setupPanel && m_setupPanel->isMeasuredChecked(channel);
     const LiveValueView view = liveValueView(channel, measured, v);
@@ -57,14 +52,13 @@ void VelmoraGUI::showLiveValue(SENSOR_CHANNEL channel)
             thermo->setValue(v);
         break;
     }
-    labels[channel]->setText(view.text);
+    m_channelWidgets[channel].value->setText(view.text);
 }
 
 void VelmoraGUI::clearAktualMeasurements()
 {
-    for (QLabel *label : {ui.lcdNumber_1, ui.lcdNumber_2, ui.lcdNumber_3, ui.lcdNumber_4})
-        label->setText(QString::fromLatin1(kNoValueText));
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        m_channelWidgets[ch].value->setText(QString::fromLatin1(kNoValueText));
         setGaugeColor(static_cast<SENSOR_CHANNEL>(ch), Qt::blue);
         m_channels[ch].displayValue = NO_VALUE_YET;
         if (QwtThermo *thermo = gauge(static_cast<SENSOR_CHANNEL>(ch)))
@@ -121,13 +115,6 @@ void VelmoraGUI::displayDataLog()
 
 void VelmoraGUI::updateStatisticLabels(int count)
 {
-    const StatisticLabels labels[CHANNEL_TABLE_SIZE] = {
-        {},
-        {ui.maxMeasTempValue, ui.averMeasTempValue, ui.minMeasTempValue, ui.fluctMeasTempValue},
-        {ui.maxMeasHumValue, ui.averMeasHumValue, ui.minMeasHumValue, ui.fluctMeasHumValue},
-        {ui.maxMeasTempExt1Value, ui.averMeasTempExt1Value, ui.minMeasTempExt1Value, ui.fluctMeasTempExt1Value},
-        {ui.maxMeasTempExt2Value, ui.averMeasTempExt2Value, ui.minMeasTempExt2Value, ui.fluctMeasTempExt2Value},
-    };
     auto measured = [this](int ch) { return m_setupPanel && m_setupPanel->isMeasuredChecked(ch); };
 
     // A new logging or newly loaded file data start over from their first sample,
@@ -136,7 +123,7 @@ void VelmoraGUI::updateStatisticLabels(int count)
         m_statistics.restart(m_loggedData.series);
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
             if (measured(ch))
-                labels[ch][StatisticFluctuation]->setText(QString::fromLatin1(kNoStatisticText));
+                m_channelWidgets[ch].statistic[StatisticFluctuation]->setText(QString::fromLatin1(kNoStatisticText));
         }
         m_statisticsResetRequest = false;
     }
@@ -151,7 +138,7 @@ void VelmoraGUI::updateStatisticLabels(int count)
         for (int field = 0; field < STATISTIC_FIELD_COUNT; ++field) {
             if (const std::optional<QString> text =
                     m_statistics.changedLabelText(ch, static_cast<StatisticField>(field)))
-                labels[ch][field]->setText(*text);
+                m_channelWidgets[ch].statistic[field]->setText(*text);
         }
     }
 }

@@ -186,7 +186,7 @@ void VelmoraGUI::enableDisableSettings(int dataReadIn)
 
     const bool hasPoints = !m_loggedData.series[CHANNEL_TEMPERATURE].isEmpty();
 
-    if (m_currentDevice.handle != HANDLE_NONE) {
+    if (m_connection.current().handle != HANDLE_NONE) {
         setAllEnabled({ui.settingsBox, ui.measurementPropertiesBox, ui.StartStopButton}, true);
         ui.actionSettings_to_Default->setEnabled(true);
         ui.actionDisconnect_Device->setEnabled(true);
@@ -267,23 +267,11 @@ void VelmoraGUI::enableLoggingBoxWhileIdle()
                    ui.fluctMeasLabel},
                   true);
 
-    typedef void (VelmoraGUI::*DisplayedSlot)(bool);
-    static const DisplayedSlot displayedSlots[CHANNEL_TABLE_SIZE] = {
-        nullptr, &VelmoraGUI::setSensDisplayedChecked_1, &VelmoraGUI::setSensDisplayedChecked_2,
-        &VelmoraGUI::setSensDisplayedChecked_3, &VelmoraGUI::setSensDisplayedChecked_4};
-    QWidget *const rows[CHANNEL_TABLE_SIZE][5] = {
-        {},
-        {ui.propMeasTempLabel, ui.minMeasTempValue, ui.averMeasTempValue, ui.maxMeasTempValue, ui.fluctMeasTempValue},
-        {ui.propMeasHumLabel, ui.minMeasHumValue, ui.averMeasHumValue, ui.maxMeasHumValue, ui.fluctMeasHumValue},
-        {ui.propMeasTempExt1Label, ui.minMeasTempExt1Value, ui.averMeasTempExt1Value, ui.maxMeasTempExt1Value,
-         ui.fluctMeasTempExt1Value},
-        {ui.propMeasTempExt2Label, ui.minMeasTempExt2Value, ui.averMeasTempExt2Value, ui.maxMeasTempExt2Value,
-         ui.fluctMeasTempExt2Value}};
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const bool displayed = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
-        for (QWidget *w : rows[ch])
-            w->setEnabled(displayed);
-        (this->*displayedSlots[ch])(displayed);
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        const bool displayed = m_setupPanel->isDisplayedChecked(ch);
+        setMeasPropEnabled(channel, displayed);
+        applyDisplayedChecked(channel, displayed);
     }
 
     for (int tab = 0; tab < ui.DisplayArea->count(); ++tab)
@@ -309,8 +297,8 @@ void VelmoraGUI::initializeVariables()
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
         ChannelState &s = m_channels[ch];
         defaultValidRange(channel, &s.validMin, &s.validMax);
-        m_measRangeMin[ch] = ch == CHANNEL_HUMIDITY ? 0.0 : ABSOLUTE_ZERO_CELSIUS;
-        m_measRangeMax[ch] = ch == CHANNEL_HUMIDITY ? 100.0 : 999.0;
+        m_measRangeMin[ch] = ChannelDefaults::measurementMinimum(ch);
+        m_measRangeMax[ch] = ChannelDefaults::measurementMaximum(ch);
         s.lastValue = NO_VALUE_YET;
         s.displayValue = NO_VALUE_YET;
         s.availability = CHANNEL_UNKNOWN;
@@ -322,9 +310,9 @@ void VelmoraGUI::initializeVariables()
     m_prevTimeFormatCode = 0;
 
     for (int i = 0; i < 2; ++i) {
-        m_thermR0[i] = 10000.0;
-        m_thermT0[i] = 25.0;
-        m_thermBeta[i] = 3988.0;
+        m_thermR0[i] = ChannelDefaults::kThermR0;
+        m_thermT0[i] = ChannelDefaults::kThermT0;
+        m_thermBeta[i] = ChannelDefaults::kThermBeta;
     }
 
     const QDateTime now = Clock::instance().currentDateTime();
@@ -334,32 +322,24 @@ void VelmoraGUI::initializeVariables()
     setValueTableTimeBase(m_measStartDate, m_measStartTime, 0);
     m_timeFormat = QStringLiteral("ssssss");
 
-    struct GaugeStart {
-        double min, max, low, high;
-    };
-    const GaugeStart temperatureGauge{0.0, 50.0, 10.0, 30.0};
-    const GaugeStart humidityGauge{20.0, 80.0, 30.0, 60.0};
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        const GaugeStart &g = ch == CHANNEL_HUMIDITY ? humidityGauge : temperatureGauge;
-        m_analogRangeMin[ch] = g.min;
-        m_analogRangeMax[ch] = g.max;
-        m_analogRangeLow[ch] = g.low;
-        m_analogRangeHigh[ch] = g.high;
+        m_analogRangeMin[ch] = ChannelDefaults::kBarMinimum[ch];
+        m_analogRangeMax[ch] = ChannelDefaults::kBarMaximum[ch];
+        m_analogRangeLow[ch] = ChannelDefaults::kWindowLow[ch];
+        m_analogRangeHigh[ch] = ChannelDefaults::kWindowHigh[ch];
         applyAnalogRange(channel);
-        if (m_setupPanel) {
-            m_setupPanel->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
-            m_setupPanel->setAnalogMin(ch, g.min);
-            m_setupPanel->setAnalogMax(ch, g.max);
-            m_setupPanel->setAnalogLow(ch, g.low);
-            m_setupPanel->setAnalogHigh(ch, g.high);
-        }
+        m_setupPanel->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+        m_setupPanel->setAnalogMin(ch, m_analogRangeMin[ch]);
+        m_setupPanel->setAnalogMax(ch, m_analogRangeMax[ch]);
+        m_setupPanel->setAnalogLow(ch, m_analogRangeLow[ch]);
+        m_setupPanel->setAnalogHigh(ch, m_analogRangeHigh[ch]);
         m_gaugeAutoScalePending[ch] = true;
         m_measurementSettings.channelInData[ch] = true;
     }
 
     m_temperatureUnit = -1;
-    m_disconnectedByMenu = false;
+    m_connection.setDisconnectedByMenu(false);
     m_loggingMode = LoggingManual;
     m_unsavedData = false;
     collectMeasChanActive();

@@ -24,17 +24,7 @@ void setStateColorStop(QwtLinearColorMap *map, const QColor &color)
 
 QwtThermo *VelmoraGUI::gauge(SENSOR_CHANNEL channel) const
 {
-    switch (channel) {
-    case CHANNEL_TEMPERATURE:
-        return ui.m_thermometer_1;
-    case CHANNEL_HUMIDITY:
-        return ui.m_hygrometer;
-    case CHANNEL_EXT_TEMPERATURE_1:
-        return ui.m_thermometer_2;
-    case CHANNEL_EXT_TEMPERATURE_2:
-        return ui.m_thermometer_3;
-    }
-    return nullptr;
+    return isValidChannel(channel) ? m_channelWidgets[channel].gauge : nullptr;
 }
 
 void VelmoraGUI::createGaugeColorMaps()
@@ -119,7 +109,7 @@ void VelmoraGUI::setLcdNumbersSmall(SENSOR_CHANNEL channel)
     // fitLiveDisplay() refits the labels from this size on.
     QFont font = QApplication::font();
     font.setPointSize(GaugeRules::kSmallLabelPointSize);
-    for (QLabel *label : {ui.lcdNumber_1, ui.lcdNumber_2, ui.lcdNumber_3, ui.lcdNumber_4})
-        label->setFont(font);
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_channelWidgets[ch].value->setFont(font);
     ui.tab_measurement->repaint();
 }

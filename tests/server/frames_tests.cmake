@@ -51,11 +51,14 @@ if(ZEPH_CLANGXX)
         VERBATIM)
     add_custom_target(zephframe_fuzzer ALL DEPENDS ${ZEPH_FUZZER})
     file(MAKE_DIRECTORY ${ZEPH_FUZZ_CORPUS})
-    # New inputs go to the corpus in the build tree; the seeds stay untouched.
+    # A short run over the corpus kept in the repository (scripts/fuzz.sh runs
+    # for minutes and adds what it finds); new inputs go to the corpus in the
+    # build tree, the repository's stays untouched.
     add_test(NAME zephframe_fuzz_parseZephFrame
              COMMAND ${ZEPH_FUZZER} -max_total_time=5 -seed=1 -timeout=10 -rss_limit_mb=2048
                      -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/fuzz_parseZephFrame-
-                     -print_final_stats=1 ${ZEPH_FUZZ_CORPUS} ${CMAKE_CURRENT_LIST_DIR}/fuzz_seeds)
+                     -print_final_stats=1 ${ZEPH_FUZZ_CORPUS}
+                     ${CMAKE_CURRENT_LIST_DIR}/fuzz_corpus/parseZephFrame)
     set_tests_properties(zephframe_fuzz_parseZephFrame PROPERTIES
         TIMEOUT 120
         FAIL_REGULAR_EXPRESSION "ERROR: AddressSanitizer;ERROR: libFuzzer;runtime error:;==ERROR")

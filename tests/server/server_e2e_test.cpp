@@ -6,8 +6,10 @@
 #include "EmuHid.h"
 #include "ZephDevice.h"
 #include "crc.h"
+#include "zephChildProcess.h"
 #include "zephClient.h"
 #include "zephFrameError.h"
+#include "zephFrameServer.h"
 #include "zephTestRuntimeDir.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,8 +32,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -80,39 +81,6 @@ std::vector<std::string> directoryEntries(const std::string &path)
     }
     closedir(dir);
     return out;
-}
-
-pid_t spawnWithOutput(const std::vector<std::string> &args, const std::string &stdoutPath)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char *> argv;
-    for (const std::string &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    // The child inherits LD_PRELOAD, UMOCKDEV_DIR and XDG_RUNTIME_DIR.
-    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Exit code of the child, or -1 when it did not exit in time (or was killed).
-int waitExit(pid_t pid, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0 || std::chrono::steady_clock::now() > deadline)
-            return -1;
-        std::this_thread::sleep_for(20ms);
-    }
 }
 
 struct Received {
@@ -179,6 +147,7 @@ protected:
         }
         testbed.reset();
         zeph.reset();
+        otherZephs.clear();
         std::system(("rm -rf '" + outDir + "'").c_str());
         PrivateRuntimeDir::TearDown();
     }
@@ -247,6 +216,21 @@ protected:
         zephClientClose(&client);
     }
 
+    // Sends the first 80 bytes of a frame with a 100-byte payload (bytes
+    // counting up from `first`) and waits until its first report has reached
+    // the device. Answers the whole frame; the payload goes to `payload`.
+    Bytes sendHalfAFrame(ZephClient &client, uint8_t first, Bytes &payload)
+    {
+        const size_t reports = device->outputReports().size();
+        payload.resize(100);
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<uint8_t>(first + i);
+        const Bytes whole = buildFrame(0x00, 0x04, payload);
+        EXPECT_EQ(zephClientSendRaw(&client, whole.data(), 80), ZEPH_ERROR_NONE);
+        EXPECT_TRUE(device->waitForOutputReports(reports + 1, std::chrono::milliseconds(kAnswerMs)));
+        return whole;
+    }
+
     // Closes every client and waits for the server's own end.
     int finish()
     {
@@ -284,6 +268,7 @@ protected:
     std::unique_ptr<Testbed> testbed;
     emuhid::Device *device = nullptr;
     std::unique_ptr<ZephDevice> zeph;
+    std::vector<std::unique_ptr<ZephDevice>> otherZephs;  // devices beside `device`
     pid_t server = -1;
     std::vector<std::unique_ptr<ZephClient>> clients;
 };
@@ -547,14 +532,8 @@ TEST_F(ServerE2E, ClientLeavingHalfwayThroughAFrameLeavesTheOutputUsable)
     ZephClient &leaving = connect(0x01);
     ZephClient &staying = connect(0x02);
     const size_t before = zeph->frames().size();
-    const size_t reports = device->outputReports().size();
-
-    Bytes payload(100);
-    for (size_t i = 0; i < payload.size(); ++i)
-        payload[i] = static_cast<uint8_t>(i);
-    const Bytes whole = buildFrame(0x00, 0x04, payload);
-    ASSERT_EQ(zephClientSendRaw(&leaving, whole.data(), 80), ZEPH_ERROR_NONE);
-    ASSERT_TRUE(device->waitForOutputReports(reports + 1, std::chrono::milliseconds(kAnswerMs)));
+    Bytes payload;
+    sendHalfAFrame(leaving, 0x00, payload);
 
     // The other client's frame waits for the output, then goes out whole.
     const Bytes other = {0x0A, 0x0B};
@@ -594,6 +573,317 @@ TEST_F(ServerE2E, WithEverySlotTakenTheNextClientIsServedWhenOneLeaves)
     EXPECT_EQ(echo.context, 0x01);  // the slot the first client left
     EXPECT_EQ(echo.payload, payload);
     EXPECT_EQ(finish(), 1);
+}
+
+// ---- clients that stall ----
+
+// Receives on its own thread and notes the sequence number (first four
+// payload bytes) and arrival time of every frame of type 6.
+class SequenceReader {
+public:
+    explicit SequenceReader(ZephClient &client) : m_client(client), m_thread([this] { run(); }) {}
+    ~SequenceReader() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    size_t count() const { return m_count; }
+
+    bool waitForCount(size_t count, std::chrono::milliseconds timeout) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (m_count < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
+    // After stop().
+    const std::vector<uint32_t> &sequence() const { return m_sequence; }
+    std::chrono::milliseconds longestGap() const
+    {
+        std::chrono::steady_clock::duration longest{};
+        for (size_t i = 1; i < m_times.size(); ++i)
+            longest = std::max(longest, m_times[i] - m_times[i - 1]);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(longest);
+    }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            const Received got = receive(m_client, 50);
+            if (got.result != ZEPH_ERROR_NONE || got.type != 6 || got.payload.size() < 4)
+                continue;
+            m_sequence.push_back(got.payload[0] | got.payload[1] << 8 | got.payload[2] << 16 |
+                                 static_cast<uint32_t>(got.payload[3]) << 24);
+            m_times.push_back(std::chrono::steady_clock::now());
+            ++m_count;
+        }
+    }
+
+    ZephClient &m_client;
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_count{0};
+    std::vector<uint32_t> m_sequence;
+    std::vector<std::chrono::steady_clock::time_point> m_times;
+    std::thread m_thread;
+};
+
+Bytes sequenced(uint32_t number, size_t size)
+{
+    Bytes payload(size, 0x5A);
+    for (int i = 0; i < 4; ++i)
+        payload[i] = static_cast<uint8_t>(number >> (8 * i));
+    return payload;
+}
+
+std::vector<uint32_t> countingUpTo(uint32_t end)
+{
+    std::vector<uint32_t> out(end);
+    for (uint32_t i = 0; i < end; ++i)
+        out[i] = i;
+    return out;
+}
+
+TEST_F(ServerE2E, ClientThatStopsReadingIsDroppedWhileTheOthersAreServed)
+{
+    addDevice(3);  // every slot taken: the next client shows which slot was freed
+    startServer();
+    ZephClient &stalled = connect(0x01);
+    ZephClient &second = connect(0x02);
+    ZephClient &third = connect(0x04);
+    const size_t before = zeph->frames().size();
+    SequenceReader readers[2] = {SequenceReader(second), SequenceReader(third)};
+
+    // Frames for all three until the stalled client's socket queue is full
+    // and a write to it runs out of time.
+    const Bytes timedOut = errorFrame(0x07, ZEPH_ERROR_WRITE_PIPE_TIMEOUT);
+    auto deviceGotError = [&] {
+        for (const emuzeph::Frame &frame : deviceFramesFrom(before))
+            if (frame.bytes == timedOut)
+                return true;
+        return false;
+    };
+    uint32_t sent = 0;
+    while (!deviceGotError() && sent < 4000) {
+        for (int k = 0; k < 25; ++k)
+            zeph->sendFrame(0x07, 0x06, sequenced(sent++, 500));
+        for (SequenceReader &reader : readers)
+            ASSERT_TRUE(reader.waitForCount(sent, 10s)) << sent;
+    }
+    ASSERT_TRUE(deviceGotError()) << "sent " << sent;
+    // Later frames reach the others at once, and no longer the dropped client.
+    for (int k = 0; k < 25; ++k)
+        zeph->sendFrame(0x07, 0x06, sequenced(sent++, 500));
+    for (SequenceReader &reader : readers) {
+        ASSERT_TRUE(reader.waitForCount(sent, 10s));
+        reader.stop();
+        EXPECT_EQ(reader.sequence(), countingUpTo(sent));  // none lost, none twice, in order
+        // The write to the stalled client held every delivery up once, for
+        // about the write bound.
+        const auto gap = reader.longestGap();
+        std::printf("[ measured ] others held up by the stalled reader: %lld ms (%u frames sent)\n",
+                    static_cast<long long>(gap.count()), sent);
+        RecordProperty("heldUpMs", static_cast<int>(gap.count()));
+        EXPECT_GE(gap.count(), ZEPH_SERVER_CLIENT_WRITE_TIMEOUT_MS * 3 / 4);
+        EXPECT_LT(gap.count(), ZEPH_SERVER_CLIENT_WRITE_TIMEOUT_MS + 3000);
+    }
+
+    // One error frame to the device, every other frame acknowledged.
+    int errors = 0;
+    int acks = 0;
+    for (const emuzeph::Frame &frame : deviceFramesFrom(before)) {
+        errors += frame.bytes == timedOut ? 1 : 0;
+        acks += frame.bytes == buildFrame(0x07, FRAME_TYPE_ACK) ? 1 : 0;
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(acks, static_cast<int>(sent) - 1);
+
+    // The dropped client finds what was queued for it, cut off, then the end.
+    Received got;
+    uint32_t next = 0;
+    while ((got = receive(stalled, kAnswerMs)).result == ZEPH_ERROR_NONE) {
+        ASSERT_EQ(got.type, 6);
+        EXPECT_EQ(got.payload, sequenced(next++, 500));
+    }
+    EXPECT_EQ(got.result, ZEPH_ERROR_PIPE_BROKEN);
+    EXPECT_LT(next, sent);
+    // Its slot is free for the next client.
+    connect(0x01);
+    EXPECT_EQ(finish(), 1);
+    const std::vector<std::string> log = logMessages();
+    EXPECT_TRUE(inOrder(log, {"1 Client stopped reading, disconnected", "0 Forwarding frame caused an error 9",
+                              "255 HID distributing frame failed", "1 Client disconnected",
+                              "1 Released context"}))
+        << readFile(serverLog);
+}
+
+TEST_F(ServerE2E, ClientStoppingInTheMiddleOfAFrameIsDroppedAfterTheFrameBound)
+{
+    addDevice(2);  // every slot taken: the next client shows which slot was freed
+    startServer();
+    ZephClient &stalling = connect(0x01);
+    ZephClient &other = connect(0x02);
+    const size_t before = zeph->frames().size();
+    Bytes payload;
+    sendHalfAFrame(stalling, 0x00, payload);
+    const auto start = std::chrono::steady_clock::now();
+
+    const Bytes waiting = {0x0A, 0x0B};
+    ASSERT_EQ(zephClientSendFrame(&other, 0, 0x05, waiting.data(), 2), ZEPH_ERROR_NONE);
+    const Received echo = receive(other, 4 * kAnswerMs);
+    const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    ASSERT_EQ(echo.result, ZEPH_ERROR_NONE);
+    EXPECT_EQ(echo.payload, waiting);
+    std::printf("[ measured ] other client held up by the half-sent frame: %lld ms\n",
+                static_cast<long long>(held.count()));
+    RecordProperty("heldUpMs", static_cast<int>(held.count()));
+    EXPECT_GE(held.count(), ZEPH_SERVER_CLIENT_FRAME_TIMEOUT_MS - 1000);
+    EXPECT_LT(held.count(), ZEPH_SERVER_CLIENT_FRAME_TIMEOUT_MS + 3000);
+
+    // The device dropped the half frame and got only the other one.
+    EXPECT_EQ(zeph->aborts(), 1);
+    const std::vector<emuzeph::Frame> frames = deviceFramesFrom(before);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].bytes, buildFrame(0x02, 0x05, waiting));
+    EXPECT_TRUE(zeph->parseErrors().empty());
+
+    // The stalling client is told, then disconnected; its slot is free.
+    Received got = receive(stalling, kAnswerMs);
+    ASSERT_EQ(got.result, ZEPH_ERROR_NONE);
+    EXPECT_EQ(got.bytes, errorFrame(0x01, ZEPH_ERROR_READ_PIPE_TIMEOUT));
+    EXPECT_EQ(receive(stalling, kAnswerMs).result, ZEPH_ERROR_PIPE_BROKEN);
+    connect(0x01);
+    EXPECT_EQ(finish(), 1);
+    EXPECT_TRUE(inOrder(logMessages(), {"1 Client frame not completed in time", "1 Released context"}))
+        << readFile(serverLog);
+}
+
+TEST_F(ServerE2E, ShortPauseInAFrameHoldsTheOutputAndTheAckWaitsForTheFrame)
+{
+    addDevice();
+    startServer();
+    ZephClient &pausing = connect(0x01);
+    ZephClient &other = connect(0x02);
+    const size_t before = zeph->frames().size();
+    Bytes payload;
+    const Bytes whole = sendHalfAFrame(pausing, 0x80, payload);
+
+    // A frame for both clients: delivered at once, its ACK waits for the output.
+    const Bytes multi = buildFrame(0x03, 0x07, {0xAA});
+    zeph->sendBytes(multi);
+    for (ZephClient *client : {&pausing, &other}) {
+        const Received got = receive(*client, kAnswerMs);
+        ASSERT_EQ(got.result, ZEPH_ERROR_NONE);
+        EXPECT_EQ(got.bytes, multi);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ZEPH_SERVER_CLIENT_FRAME_TIMEOUT_MS / 3));
+    EXPECT_TRUE(deviceFramesFrom(before).empty());
+
+    ASSERT_EQ(zephClientSendRaw(&pausing, whole.data() + 80, whole.size() - 80), ZEPH_ERROR_NONE);
+    ASSERT_TRUE(zeph->waitForFrames(before + 2, std::chrono::milliseconds(kAnswerMs)));
+    const std::vector<emuzeph::Frame> frames = deviceFramesFrom(before);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].bytes, buildFrame(0x01, 0x04, payload));
+    EXPECT_EQ(frames[1].bytes, buildFrame(0x03, FRAME_TYPE_ACK));
+    EXPECT_EQ(zeph->aborts(), 0);
+    const Received echo = receive(pausing, kAnswerMs);
+    ASSERT_EQ(echo.result, ZEPH_ERROR_NONE);
+    EXPECT_EQ(echo.payload, payload);
+    EXPECT_EQ(finish(), 1);
+}
+
+// ---- signals and stale files ----
+
+struct SignalCase {
+    const char *name;
+    int signal;
+    int clients;
+};
+
+void PrintTo(const SignalCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ServerSignal : public ServerE2E, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(ServerSignal, EndsOnTheOrderedShutdownPathAndRemovesTheSocket)
+{
+    addDevice();
+    startServer();
+    std::vector<ZephClient *> connected;
+    for (int i = 0; i < GetParam().clients; ++i)
+        connected.push_back(&connect(static_cast<uint8_t>(1u << i)));
+    ASSERT_EQ(kill(server, GetParam().signal), 0);
+    EXPECT_EQ(waitExit(server, kExitTimeout), 1);
+    server = -1;
+    for (ZephClient *client : connected)
+        EXPECT_EQ(receive(*client, kAnswerMs).result, ZEPH_ERROR_PIPE_BROKEN);
+
+    const std::vector<std::string> log = logMessages();
+    EXPECT_TRUE(inOrder(log, {"0 Terminated by signal " + std::to_string(GetParam().signal),
+                              "255 Wait for HID reader to terminate", "255 HID reader terminated",
+                              "255 Wait for context handler to terminate",
+                              "255 Context handler terminated", "0 Server will terminate now"}))
+        << readFile(serverLog);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0 Connect OS pipe timeout error"), 0);
+    EXPECT_EQ(directoryEntries(dir()), std::vector<std::string>{"SemT"});  // the socket is gone
+    EXPECT_FALSE(device->claimed());
+}
+
+const SignalCase kSignalCases[] = {
+    {"TermWithClients", SIGTERM, 2},
+    {"IntWhileListening", SIGINT, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ServerSignal, ::testing::ValuesIn(kSignalCases),
+                         [](const ::testing::TestParamInfo<SignalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ServerE2E, SocketLeftByAKilledServerDoesNotBlockTheNextStart)
+{
+    // The next server gets a device of its own: the emulated device does not
+    // learn that a killed process's claim is gone, as the kernel does.
+    emuhid::Device &next = testbed->addDevice(emuzeph::deviceConfig(64, 64, 7, "ZEPH0002"));
+    otherZephs.push_back(std::make_unique<ZephDevice>(next));
+    ZephDevice &nextZeph = *otherZephs.back();
+    nextZeph.setEcho(true);
+    addDevice();
+    startServer();
+    ZephClient &orphan = connect(0x01);
+    ASSERT_EQ(kill(server, SIGKILL), 0);
+    EXPECT_EQ(waitExit(server, kExitTimeout), -1);  // killed, no exit code
+    server = -1;
+    EXPECT_EQ(receive(orphan, kAnswerMs).result, ZEPH_ERROR_PIPE_BROKEN);
+    const std::vector<std::string> left = directoryEntries(dir());
+    ASSERT_NE(std::find(left.begin(), left.end(), "zephPipeT"), left.end());  // the stale socket
+
+    // Nobody listens there: a client finds no server, and the next server
+    // starts on the same name (its lock is free: the kernel dropped it).
+    EXPECT_FALSE(serverPipeExisting(kSuffix));
+    std::remove(serverLog.c_str());
+    std::vector<std::string> args = serverArgs();
+    args[1] = next.resource();
+    server = spawnWithOutput(args, serverOut);
+    ASSERT_GT(server, 0);
+    ASSERT_TRUE(waitForLog("Start to listen")) << readFile(serverLog);
+    EXPECT_TRUE(serverPipeExisting(kSuffix));
+    clients.push_back(std::make_unique<ZephClient>());
+    ASSERT_EQ(zephClientConnect(clients.back().get(), kSuffix, nullptr), ZEPH_ERROR_NONE);
+    roundTrip(*clients.back(), 0x01);
+    EXPECT_EQ(nextZeph.frames().size(), 1u);
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(directoryEntries(dir()), std::vector<std::string>{"SemT"});
 }
 
 // ---- device failures ----

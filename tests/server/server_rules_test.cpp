@@ -2,6 +2,7 @@
 // the mapping of channel results to frame error codes, and the instance lock.
 #include "crc.h"
 #include "osPosix.h"
+#include "zephFrameError.h"
 #include "zephFrameServer.h"
 #include "zephHIDComm.h"
 #include "zephTestRuntimeDir.h"

@@ -36,3 +36,21 @@ add_dependencies(server_e2e_tests zephFrameServer zephclient)
 set_target_properties(server_e2e_tests PROPERTIES CROSSCOMPILING_EMULATOR "${EMUHID_TEST_LAUNCHER}")
 gtest_discover_tests(server_e2e_tests TEST_PREFIX "server.e2e." DISCOVERY_TIMEOUT 30
     PROPERTIES TIMEOUT 90)
+
+# Soak run: seven clients and the device sending at random for a while (see
+# soak/zephSoak.cpp); the test command runs it for 20 s, scripts/soak-server.sh
+# for as long as asked.
+add_executable(zeph_soak ${CMAKE_CURRENT_LIST_DIR}/soak/zephSoak.cpp)
+target_include_directories(zeph_soak PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(zeph_soak PRIVATE zeph_emuzeph zephclient_api)
+target_compile_definitions(zeph_soak PRIVATE ZEPH_FRAME_SERVER_PATH="$<TARGET_FILE:zephFrameServer>")
+add_dependencies(zeph_soak zephFrameServer)
+# Sanitizers keep growing bookkeeping of their own: there the run checks the
+# frame counts and descriptors, and memory only loosely.
+set(ZEPH_SOAK_RSS_SLACK_KB 1024)
+if(VELMORA_TSAN OR VELMORA_ASAN)
+    set(ZEPH_SOAK_RSS_SLACK_KB 131072)
+endif()
+add_test(NAME server.soak.short COMMAND ${EMUHID_TEST_LAUNCHER} $<TARGET_FILE:zeph_soak>
+         --seconds 20 --rss-slack-kb ${ZEPH_SOAK_RSS_SLACK_KB} --quiet)
+set_tests_properties(server.soak.short PROPERTIES TIMEOUT 120)

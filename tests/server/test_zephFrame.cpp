@@ -547,6 +547,7 @@ TEST(ZephFrameError, TextsAndPipeMapping)
     const int expected[] = {0, 1, 18, 16, 13, 14, 15, 20, 12};
     for (int result = 0; result <= 8; ++result)
         EXPECT_EQ(expected[result], mapZephPipeError(result)) << result;
-    EXPECT_EQ(8, mapZephPipeError(9));
+    EXPECT_EQ(17, mapZephPipeError(9));  // a bounded write that ran out of time
+    EXPECT_EQ(8, mapZephPipeError(10));
     EXPECT_EQ(8, mapZephPipeError(1000));
 }

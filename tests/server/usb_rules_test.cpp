@@ -3,6 +3,7 @@
 // argument checks.
 #include "libUSBDriver.h"
 #include "libUSB_HID.h"
+#include "zephFrameError.h"
 
 #include <gtest/gtest.h>
 

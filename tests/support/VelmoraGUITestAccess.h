@@ -9,8 +9,8 @@ class VelmoraGUITestAccess
 public:
     explicit VelmoraGUITestAccess(VelmoraGUI &window) : w(window) {}
 
-    DEVICE_SETTINGS &currentDevice() { return w.m_currentDevice; }
-    DeviceList &deviceList() { return w.m_deviceList; }
+    DEVICE_SETTINGS &currentDevice() { return w.m_connection.current(); }
+    DeviceList &deviceList() { return w.m_connection.devices(); }
     ChannelState &channel(SENSOR_CHANNEL ch) { return w.m_channels[ch]; }
     int &temperatureUnit() { return w.m_temperatureUnit; }
     QString &tickMessage() { return w.m_tickMessage; }
@@ -26,7 +26,7 @@ public:
     {
         ChannelState &s = w.m_channels[ch];
         double v = 0.0;
-        const ViStatus status = w.getEnvironmentMeasurement(static_cast<DeviceTypes>(w.m_currentDevice.deviceType),
+        const ViStatus status = w.getEnvironmentMeasurement(static_cast<DeviceTypes>(w.m_connection.current().deviceType),
                                                             ch, &s.availability, s.lastValue, s.validMin,
                                                             s.validMax, &s.averageSum, &v);
         if (status == VI_SUCCESS)
@@ -36,10 +36,15 @@ public:
         return status;
     }
 
+    // [dialogs access]
+    class AboutDialog *aboutDialog() { return w.m_aboutDialog; }
+    class VISACheck *visaCheck() { return w.m_visaCheck; }
+    class HelpViewer *helpViewer() { return w.m_helpViewer; }
+    void showVisaRuntimeNotice() { w.showVisaRuntimeNotice(); }
     // [device access]
-    bool &disconnectedByMenu() { return w.m_disconnectedByMenu; }
-    bool &suspendPending() { return w.m_suspendPending; }
-    int &connectCount() { return w.m_connectCount; }
+    bool &disconnectedByMenu() { return w.m_connection.m_disconnectedByMenu; }
+    bool &suspendPending() { return w.m_connection.m_suspendPending; }
+    int &connectCount() { return w.m_connection.m_connectCount; }
     double &measRangeMin(SENSOR_CHANNEL ch) { return w.m_measRangeMin[ch]; }
     double &measRangeMax(SENSOR_CHANNEL ch) { return w.m_measRangeMax[ch]; }
     double &thermR0(int index) { return w.m_thermR0[index]; }
@@ -49,7 +54,7 @@ public:
     DeviceDialog *deviceDialog() { return w.m_deviceDialog; }
     DeviceList enumerateDevices() { return w.enumerateDevices(); }
     bool readSensorRange(SENSOR_CHANNEL ch, bool showWarnings) { return w.readSensorRange(ch, showWarnings); }
-    bool readDeviceParameters() { return w.readDeviceParameters(&w.m_currentDevice); }
+    bool readDeviceParameters() { return w.readDeviceParameters(&w.m_connection.current()); }
     void initializeDevice() { w.initializeDevice(); }
     // [acquisition access]
     QVector<QPointF> &loggedSeries(SENSOR_CHANNEL ch) { return w.m_loggedData.series[ch]; }

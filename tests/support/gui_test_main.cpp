@@ -4,6 +4,7 @@
 #include "device/InstanceCheck.h"
 #include "dialogs/TempUnitPanel.h"
 #include "files/AppSettingsStore.h"
+#include "ScriptedUrlOpener.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,6 +34,8 @@ int main(int argc, char **argv)
     // No test waits for real: time moves only when a test moves it.
     ManualClock clock;
     Clock::setInstance(&clock);
+    // No test opens a real browser: the desktop answers that it cannot.
+    ScriptedUrlOpener noBrowser;
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     Clock::setInstance(nullptr);

@@ -1,233 +1,140 @@
+// The driver functions the program calls: each hands the call to the implementation
+// that serves its family now (ProbeDriverBackend.h).
 #include "device/driver/ProbeDriver.h"
 
-#include "device/driver/SimulatedProbeBus.h"
-
-#include <QString>
-
-// Both driver families are thin: they map their channel selectors to channel numbers
-// and hand the call to the simulated probe bus with the family's revision.
+#include "device/driver/ProbeDriverBackend.h"
 
 namespace {
 
-constexpr ProbeRevision kFirst = ProbeRevision::First;
-constexpr ProbeRevision kB = ProbeRevision::B;
-
-SimulatedProbeBus &bus()
+const ProbeDriverFunctions &first()
 {
-    return SimulatedProbeBus::instance();
+    return ProbeDriverBackend::functions(ProbeRevision::First);
 }
 
-// Channel read by a temperature selector: first revision 1, 2, 3, revision B 11, 12, 13
-// for channels 1, 3, 4. 0 for any other selector.
-int temperatureChannel(ProbeRevision revision, ViInt32 selector)
+const ProbeDriverFunctions &revB()
 {
-    switch (selector - (revision == kFirst ? 0 : 10)) {
-    case 1:
-        return 1;
-    case 2:
-        return 3;
-    case 3:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-// Channel addressed by a thermistor selector: first revision 3, 4, revision B 12, 13.
-int thermistorChannel(ProbeRevision revision, ViInt32 selector)
-{
-    const ViInt32 th1 = revision == kFirst ? 3 : 12;
-    if (selector == th1)
-        return 3;
-    if (selector == th1 + 1)
-        return 4;
-    return 0;
-}
-
-QString statusText(ViStatus status)
-{
-    switch (static_cast<uint32_t>(status)) {
-    case VI_SUCCESS:
-        return QStringLiteral("Success.");
-    case 0x3FFC0901u:
-        return QStringLiteral("Warning: the measured value is above the sensor's range (overflow).");
-    case 0x3FFC0902u:
-        return QStringLiteral("Warning: no new measured value is available yet.");
-    case 0x3FFC0903u:
-        return QStringLiteral("Warning: the sensor answered no value (is a sensor connected?).");
-    case 0xBFFC08FBu:
-        return QStringLiteral("The measured value is not valid.");
-    case 0xBFFC04F6u:
-        return QStringLiteral("Invalid parameter: channel, attribute, value or buffer not accepted.");
-    case 0xBFFF0001u:
-        return QStringLiteral("Error: no open session with this handle.");
-    case 0xBFFF0002u:
-        return QStringLiteral("Error: no probe found with this resource string.");
-    case 0xBFFF0003u:
-        return QStringLiteral("Error: the connection to the probe was lost (probe removed).");
-    case 0xBFFF0004u:
-        return QStringLiteral("Error: the probe did not answer in time.");
-    case 0xBFFF0005u:
-        return QStringLiteral("Error: communication on the probe bus failed.");
-    default:
-        break;
-    }
-    const QString code =
-        QStringLiteral("0x") + QString::number(static_cast<uint32_t>(status), 16).toUpper().rightJustified(8, '0');
-    return kvhqxIsError(status) ? QStringLiteral("Error: unknown device error %1.").arg(code)
-                                : QStringLiteral("Unknown status %1.").arg(code);
-}
-
-ViStatus errorMessage(ViStatus status, ViChar message[])
-{
-    if (!message)
-        return KVHQX_ERROR_PARAMETER;
-    SimulatedProbeBus::copyText(statusText(status), message);
-    return VI_SUCCESS;
-}
-
-ViStatus temperature(ProbeRevision revision, ViSession session, ViInt32 selector, ViInt32 attribute,
-                     ViPReal64 value)
-{
-    return bus().read(revision, session, temperatureChannel(revision, selector), attribute, value);
-}
-
-ViStatus getThermistor(ProbeRevision revision, ViSession session, ViInt32 selector, ViInt32 attribute,
-                       ViPReal64 r0, ViPReal64 t0, ViPReal64 beta)
-{
-    return bus().getThermistor(revision, session, thermistorChannel(revision, selector), attribute, r0, t0, beta);
-}
-
-ViStatus setThermistor(ProbeRevision revision, ViSession session, ViInt32 selector, ViReal64 r0, ViReal64 t0,
-                       ViReal64 beta)
-{
-    return bus().setThermistor(revision, session, thermistorChannel(revision, selector),
-                               ThermistorParams{r0, t0, beta});
+    return ProbeDriverBackend::functions(ProbeRevision::B);
 }
 
 } // namespace
 
-// First revision. The id query and reset flags of init change nothing on the bus.
-
-ViStatus KVHQX_init(ViRsrc resourceName, ViBoolean, ViBoolean, ViPSession session)
+ViStatus KVHQX_init(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViPSession session)
 {
-    return bus().init(kFirst, resourceName, session);
+    return first().init(resourceName, idQuery, reset, session);
 }
 
 ViStatus KVHQX_close(ViSession session)
 {
-    return bus().close(kFirst, session);
+    return first().close(session);
 }
 
 ViStatus KVHQX_identificationQuery(ViSession session, ViChar manufacturer[], ViChar deviceName[],
                                    ViChar serialNumber[], ViChar firmwareRevision[])
 {
-    return bus().identification(kFirst, session, manufacturer, deviceName, serialNumber, firmwareRevision);
+    return first().identificationQuery(session, manufacturer, deviceName, serialNumber, firmwareRevision);
 }
 
 ViStatus KVHQX_revisionQuery(ViSession session, ViChar driverRevision[], ViChar firmwareRevision[])
 {
-    return bus().revisions(kFirst, session, driverRevision, firmwareRevision);
+    return first().revisionQuery(session, driverRevision, firmwareRevision);
 }
 
-ViStatus KVHQX_errorMessage(ViSession, ViStatus status, ViChar message[])
+ViStatus KVHQX_errorMessage(ViSession session, ViStatus status, ViChar message[])
 {
-    return errorMessage(status, message);
+    return first().errorMessage(session, status, message);
 }
 
-ViStatus KVHQX_getDeviceCount(ViSession, ViPUInt32 count)
+ViStatus KVHQX_getDeviceCount(ViSession session, ViPUInt32 count)
 {
-    return bus().deviceCount(kFirst, count);
+    return first().deviceCount(session, count);
 }
 
-ViStatus KVHQX_getDeviceResourceString(ViSession, ViUInt32 index, ViChar resource[])
+ViStatus KVHQX_getDeviceResourceString(ViSession session, ViUInt32 index, ViChar resource[])
 {
-    return bus().resourceAt(kFirst, index, resource);
+    return first().resourceName(session, index, resource);
 }
 
 ViStatus KVHQX_getTemperatureData(ViSession session, ViInt32 channel, ViInt32 attribute, ViPReal64 value)
 {
-    return temperature(kFirst, session, channel, attribute, value);
+    return first().getTemperatureData(session, channel, attribute, value);
 }
 
 ViStatus KVHQX_getHumidityData(ViSession session, ViInt32 attribute, ViPReal64 value)
 {
-    return bus().read(kFirst, session, 2, attribute, value);
+    return first().getHumidityData(session, attribute, value);
 }
 
 ViStatus KVHQX_getThermistorExpParams(ViSession session, ViInt32 channel, ViInt32 attribute, ViPReal64 r0,
                                       ViPReal64 t0, ViPReal64 beta)
 {
-    return getThermistor(kFirst, session, channel, attribute, r0, t0, beta);
+    return first().getThermistorExpParams(session, channel, attribute, r0, t0, beta);
 }
 
 ViStatus KVHQX_setThermistorExpParams(ViSession session, ViInt32 channel, ViReal64 r0, ViReal64 t0,
                                       ViReal64 beta)
 {
-    return setThermistor(kFirst, session, channel, r0, t0, beta);
+    return first().setThermistorExpParams(session, channel, r0, t0, beta);
 }
 
 ViStatus KVHQX_initiate(ViSession session)
 {
-    return bus().initiate(kFirst, session);
+    return first().initiate(session);
 }
 
-// Revision B.
-
-ViStatus KVHQXB_init(ViRsrc resourceName, ViBoolean, ViBoolean, ViPSession session)
+ViStatus KVHQXB_init(ViRsrc resourceName, ViBoolean idQuery, ViBoolean reset, ViPSession session)
 {
-    return bus().init(kB, resourceName, session);
+    return revB().init(resourceName, idQuery, reset, session);
 }
 
 ViStatus KVHQXB_close(ViSession session)
 {
-    return bus().close(kB, session);
+    return revB().close(session);
 }
 
 ViStatus KVHQXB_identificationQuery(ViSession session, ViChar manufacturer[], ViChar deviceName[],
                                     ViChar serialNumber[], ViChar firmwareRevision[])
 {
-    return bus().identification(kB, session, manufacturer, deviceName, serialNumber, firmwareRevision);
+    return revB().identificationQuery(session, manufacturer, deviceName, serialNumber, firmwareRevision);
 }
 
 ViStatus KVHQXB_revisionQuery(ViSession session, ViChar driverRevision[], ViChar firmwareRevision[])
 {
-    return bus().revisions(kB, session, driverRevision, firmwareRevision);
+    return revB().revisionQuery(session, driverRevision, firmwareRevision);
 }
 
-ViStatus KVHQXB_errorMessage(ViSession, ViStatus status, ViChar message[])
+ViStatus KVHQXB_errorMessage(ViSession session, ViStatus status, ViChar message[])
 {
-    return errorMessage(status, message);
+    return revB().errorMessage(session, status, message);
 }
 
-ViStatus KVHQXB_findRsrc(ViSession, ViPUInt32 count)
+ViStatus KVHQXB_findRsrc(ViSession session, ViPUInt32 count)
 {
-    return bus().deviceCount(kB, count);
+    return revB().deviceCount(session, count);
 }
 
-ViStatus KVHQXB_getRsrcName(ViSession, ViUInt32 index, ViChar resource[])
+ViStatus KVHQXB_getRsrcName(ViSession session, ViUInt32 index, ViChar resource[])
 {
-    return bus().resourceAt(kB, index, resource);
+    return revB().resourceName(session, index, resource);
 }
 
 ViStatus KVHQXB_getTemperatureData(ViSession session, ViInt32 channel, ViInt32 attribute, ViPReal64 value)
 {
-    return temperature(kB, session, channel, attribute, value);
+    return revB().getTemperatureData(session, channel, attribute, value);
 }
 
 ViStatus KVHQXB_getHumidityData(ViSession session, ViInt32 attribute, ViPReal64 value)
 {
-    return bus().read(kB, session, 2, attribute, value);
+    return revB().getHumidityData(session, attribute, value);
 }
 
 ViStatus KVHQXB_getThermistorExpParams(ViSession session, ViInt32 channel, ViInt32 attribute, ViPReal64 r0,
                                        ViPReal64 t0, ViPReal64 beta)
 {
-    return getThermistor(kB, session, channel, attribute, r0, t0, beta);
+    return revB().getThermistorExpParams(session, channel, attribute, r0, t0, beta);
 }
 
 ViStatus KVHQXB_setThermistorExpParams(ViSession session, ViInt32 channel, ViReal64 r0, ViReal64 t0,
                                        ViReal64 beta)
 {
-    return setThermistor(kB, session, channel, r0, t0, beta);
+    return revB().setThermistorExpParams(session, channel, r0, t0, beta);
 }

@@ -4,7 +4,7 @@
 // channels, signals, scripted statuses, plug events), the default probe, the reader of
 // the description file and the pure rules the probes follow (signals, thermistor model).
 
-#include "device/driver/ProbeDriver.h"
+#include "device/driver/ProbeDriverTypes.h"
 
 #include <QByteArray>
 #include <QString>

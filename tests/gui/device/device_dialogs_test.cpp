@@ -46,13 +46,13 @@ TEST(DeviceInfosDialog, TableOfParametersEmptyUntilADeviceIsSet)
     EXPECT_FALSE(view->rootIsDecorated());
     EXPECT_EQ(view->model(), infos.model());
 
-    ASSERT_EQ(infos.model()->rowCount(), 5);
+    ASSERT_EQ(infos.model()->rowCount(), 6);
     ASSERT_EQ(infos.model()->columnCount(), 2);
     EXPECT_EQ(infos.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Parameter"));
     EXPECT_EQ(infos.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
     const char *const labels[] = {"Manufacturer:", "Device Name:", "Serial Number:", "Firmware Revision:",
-                                  "Driver Revision:"};
-    for (int row = 0; row < 5; ++row) {
+                                  "Driver Revision:", "Driver Backend:"};
+    for (int row = 0; row < 6; ++row) {
         EXPECT_EQ(cell(infos, row, 0), QLatin1String(labels[row]));
         EXPECT_TRUE(cell(infos, row, 1).isEmpty());
     }
@@ -64,7 +64,11 @@ TEST(DeviceInfosDialog, TableOfParametersEmptyUntilADeviceIsSet)
         EXPECT_EQ(cell(infos, 2, 1), QLatin1String(serial));
         EXPECT_EQ(cell(infos, 3, 1), QStringLiteral("fw %1").arg(QLatin1String(serial)));
         EXPECT_EQ(cell(infos, 4, 1), QStringLiteral("drv %1").arg(QLatin1String(serial)));
+        EXPECT_EQ(cell(infos, 5, 1), QStringLiteral("Simulated probes"));
     }
+    // A device of another family has no backend.
+    infos.setDevice(record("X0001", DEVICE_TYPE_OTHER));
+    EXPECT_TRUE(cell(infos, 5, 1).isEmpty());
 }
 
 class DeviceSelectionDialog : public ::testing::Test

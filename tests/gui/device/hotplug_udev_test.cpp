@@ -5,6 +5,7 @@
 #include <umockdev.h>
 
 #include "device/DeviceArrivalUdev.h"
+#include "dialogs/VisaRuntimeCheck.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -150,3 +151,25 @@ TEST_F(HotplugUdevSource, ReportsOnlyArrivalsOfWholeDevices)
 }
 
 } // namespace
+
+// The start-up runtime check lists the USB devices through the same udev: only a
+// first-revision probe (7f3c:80f0) counts, a revision-B probe does not.
+TEST_F(HotplugUdevSource, RuntimeCheckFindsOnlyFirstRevisionProbes)
+{
+    if (ranUnderPreload())
+        return;
+    EXPECT_EQ(VisaRuntimeCheck::firstRevisionProbePlugged(), std::optional<bool>(false));
+    add(kProbeDescription);
+    add(kOtherDescription);
+    EXPECT_EQ(VisaRuntimeCheck::firstRevisionProbePlugged(), std::optional<bool>(false));
+    add("P: /devices/pci0000:00/0000:00:14.0/usb1/1-6\n"
+        "E: SUBSYSTEM=usb\n"
+        "E: DEVTYPE=usb_device\n"
+        "E: PRODUCT=7f3c/80f0/100\n"
+        "A: idVendor=7f3c\\n\n"
+        "A: idProduct=80f0\\n\n"
+        "A: serial=A0001\\n\n");
+    EXPECT_EQ(VisaRuntimeCheck::firstRevisionProbePlugged(), std::optional<bool>(true));
+    // Without its driver library the notice is due; with it, not.
+    EXPECT_EQ(VisaRuntimeCheck::readLibrarySwitch(), std::optional<QVariant>(QVariant(0)));
+}

@@ -17,7 +17,6 @@ public:
     QString &loggedExtName(int index) { return w.m_loggedExtName[index]; }
     bool &loggingActive() { return w.m_loggingActive; }
     bool channelMeasured(SENSOR_CHANNEL ch) const { return w.m_setupPanel->isMeasuredChecked(ch); }
-    GuiSettings &guiSettings() { return w.m_guiSettings; }
     QPushButton &statusField(SENSOR_CHANNEL ch) { return w.channelStatusField(ch); }
     QPushButton &deviceField() { return w.m_statusDevice; }
     QLabel &fileStatusLabel() { return w.m_fileStatusLabel; }
@@ -57,7 +56,6 @@ public:
     bool readSensorRange(SENSOR_CHANNEL ch, bool showWarnings) { return w.readSensorRange(ch, showWarnings); }
     bool readDeviceParameters() { return w.readDeviceParameters(&w.m_connection.current()); }
     void initializeDevice() { w.initializeDevice(); }
-    bool disconnectDevice(ViSession handle) { return w.disconnectDevice(handle); }
     // [acquisition access]
     QVector<QPointF> &loggedSeries(SENSOR_CHANNEL ch) { return w.m_loggedData.series[ch]; }
     QStringList &loggedRemarks() { return w.m_loggedData.remarks; }
@@ -67,7 +65,6 @@ public:
     int &targetSampleCount() { return w.m_targetSampleCount; }
     int &loggingMode() { return w.m_loggingMode; }
     QDate &measStartDate() { return w.m_measStartDate; }
-    QTime &measStartTime() { return w.m_measStartTime; }
     bool &startLabelShowsDate() { return w.m_startLabelShowsDate; }
     MeasurementSettings &measurementSettings() { return w.m_measurementSettings; }
     bool &unsavedData() { return w.m_unsavedData; }
@@ -86,21 +83,10 @@ public:
     void clearAktualMeasurements() { w.clearAktualMeasurements(); }
     // gauges and logging file
     QwtThermo *gauge(SENSOR_CHANNEL ch) { return w.gauge(ch); }
-    QwtLinearColorMap *gaugeColorMap(SENSOR_CHANNEL ch) { return w.m_gaugeColorMap[ch]; }
     double &analogRangeMin(SENSOR_CHANNEL ch) { return w.m_analogRangeMin[ch]; }
     double &analogRangeMax(SENSOR_CHANNEL ch) { return w.m_analogRangeMax[ch]; }
     double &analogRangeLow(SENSOR_CHANNEL ch) { return w.m_analogRangeLow[ch]; }
     double &analogRangeHigh(SENSOR_CHANNEL ch) { return w.m_analogRangeHigh[ch]; }
-    bool &gaugeAutoScalePending(SENSOR_CHANNEL ch) { return w.m_gaugeAutoScalePending[ch]; }
-    void setGaugeMeasRange(SENSOR_CHANNEL ch, double minimum, double maximum)
-    {
-        w.m_measRangeMin[ch] = minimum;
-        w.m_measRangeMax[ch] = maximum;
-    }
-    void setGaugeStateColor(SENSOR_CHANNEL ch, double value) { w.setGaugeStateColor(ch, value); }
-    void setGaugeColor(SENSOR_CHANNEL ch, const QColor &color) { w.setGaugeColor(ch, color); }
-    void applyAnalogRange(SENSOR_CHANNEL ch) { w.applyAnalogRange(ch); }
-    void resetAnalogRangesToSensorRange() { w.resetAnalogRangesToSensorRange(); }
     void setLoggingThermistor(int index, double r0, double t0, double beta)
     {
         w.m_thermR0[index] = r0;
@@ -126,16 +112,12 @@ public:
     // [channel configuration access]
     double offset(SENSOR_CHANNEL ch) const { return w.m_setupPanel->getOffset(ch); }
     double &appliedOffset(SENSOR_CHANNEL ch) { return w.m_appliedOffset[ch]; }
-    bool &displayed(SENSOR_CHANNEL ch) { return w.m_displayed[ch]; }
-    bool &measuredBefore(SENSOR_CHANNEL ch) { return w.m_measuredBefore[ch]; }
     int &previousUnit() { return w.m_previousUnit; }
     bool &unitChangeInProgress() { return w.m_unitChangeInProgress; }
     int &activeChannelMask() { return w.m_activeChannelMask; }
     QString &extName(int index) { return w.m_extChannelName[index]; }
-    void setSensDefault() { w.setSensDefault(); }
     void collectMeasChanActive() { w.collectMeasChanActive(); }
     // [settings access]
-    TempUnitPanel *tempUnitPanel() { return w.m_tempUnitPanel; }
     // [data file access]
     LoggedData &loggedData() { return w.m_loggedData; }
     FileSettings &fileSettings() { return w.m_fileSettings; }

@@ -1,19 +1,49 @@
 #include "WindowFixture.h"
 
+#include "device/InstanceCheck.h"
 #include "files/AppSettingsStore.h"
 #include "files/SettingsGroup.h"
 
 #include <QPushButton>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+#include <qwt_color_map.h>
+#include <qwt_thermo.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
 namespace {
-void clearStore()
+const char *const kPreferredSerialKey = "Device Serial Number";
+} // namespace
+
+void WindowFixture::clearStore()
 {
     for (SettingsGroup::Group g : {SettingsGroup::AppSettings, SettingsGroup::DeviceSettings,
                                    SettingsGroup::MainWindow, SettingsGroup::VisaCheck})
         SettingsGroup::clear(g);
 }
-} // namespace
+
+void WindowFixture::setPreferredSerial(const QString &serial)
+{
+    SettingsGroup group(SettingsGroup::DeviceSettings);
+    if (serial.isNull())
+        group.remove(QLatin1String(kPreferredSerialKey));
+    else
+        group.setValue(QLatin1String(kPreferredSerialKey), serial);
+}
+
+QVariant WindowFixture::preferredSerial()
+{
+    SettingsGroup group(SettingsGroup::DeviceSettings);
+    return group.value(QLatin1String(kPreferredSerialKey));
+}
 
 WindowFixture::WindowFixture() : m_probes(std::make_unique<SimProbeFixture>(QList<SimProbeBuilder>{}))
 {
@@ -27,12 +57,20 @@ WindowFixture::~WindowFixture()
     m_access.reset();
     m_window.reset();
     clearStore();
+    // A test may have made another instance of the program appear.
+    InstanceCheck::setProcessLister(InstanceCheck::listOnlyThisProcess);
 }
 
 void WindowFixture::probes(const QList<SimProbeBuilder> &probes)
 {
     m_probes.reset();
     m_probes = std::make_unique<SimProbeFixture>(probes);
+}
+
+void WindowFixture::probes(const QByteArray &description)
+{
+    m_probes.reset();
+    m_probes = std::make_unique<SimProbeFixture>(description);
 }
 
 void WindowFixture::store(const GuiSettings &settings)
@@ -50,11 +88,126 @@ GuiSettings WindowFixture::stored() const
     return s;
 }
 
-void WindowFixture::start()
+void WindowFixture::start(TimerMode timer)
 {
+    quit();
     m_window = std::make_unique<VelmoraGUI>();
     m_access = std::make_unique<VelmoraGUITestAccess>(*m_window);
-    m_window->acquisitionTimer()->stop();
+    if (timer == TestDrivesTicks)
+        m_window->acquisitionTimer()->stop();
+}
+
+void WindowFixture::open(const SimProbeBuilder &probe, DeviceTypes deviceType)
+{
+    probes(probe);
+    start();
+
+    // Whatever the connection did at construction, every read count starts again and
+    // the window reads through this session.
+    m_probes->bus().reset();
+    ViSession session = 0;
+    const QByteArray resource = probe.resourceName().toLatin1();
+    const ViStatus status = deviceType == DEVICE_TYPE_HQX01
+                                ? KVHQX_init(resource.constData(), VI_FALSE, VI_FALSE, &session)
+                                : KVHQXB_init(resource.constData(), VI_FALSE, VI_FALSE, &session);
+    if (status != VI_SUCCESS)
+        qFatal("WindowFixture::open: the simulated probe %s does not open", resource.constData());
+    DEVICE_SETTINGS &device = m_access->currentDevice();
+    device.handle = session;
+    device.deviceType = deviceType;
+    device.connected = true;
+    device.resourceName = probe.resourceName();
+    device.serialNumber = probe.serialNumber();
+
+    ui().StartStopButton->setChecked(false);
+    m_access->loggingActive() = false;
+    m_access->temperatureUnit() = Celsius;
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        ChannelState &state = m_access->channel(channel);
+        state.availability = CHANNEL_UNKNOWN;
+        state.averageSum = 0.0;
+        state.lastValue = NO_VALUE_YET;
+        panel().setMeasuredChecked(ch, true);
+        panel().setDisplayedChecked(ch, true);
+        panel().setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+        m_access->loggedSeries(channel).clear();
+        m_access->firstValuePending(channel) = false;
+    }
+    m_access->displayRefreshPending() = false;
+    m_access->loggedRemarks().clear();
+    m_access->tickCount() = 0;
+    m_access->ticksSinceSample() = 0;
+    m_access->lastSampleTick() = 0;
+    ui().savePathEditControl->clear();
+    configure(1, false);
+}
+
+void WindowFixture::configure(int interval, bool averaging, int loggingControl)
+{
+    ui().measIntervalBox->setValue(interval);
+    ui().enableAveragingCheckBox->setChecked(averaging);
+    ui().loggingControlChoice->setCurrentIndex(loggingControl);
+    m_window->loggingControlModeChanged(loggingControl);
+}
+
+void WindowFixture::fillSeries(int n)
+{
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        SampleSeries &s = series(static_cast<SENSOR_CHANNEL>(ch));
+        s.clear();
+        for (int i = 0; i < n; ++i)
+            s.append(QPointF(i, 10.0 * ch + 0.37 * i - 3.0));
+    }
+}
+
+QDoubleSpinBox *WindowFixture::panelBox(const QString &objectName)
+{
+    return panel().findChild<QDoubleSpinBox *>(objectName);
+}
+
+QString WindowFixture::panelLabel(const QString &objectName)
+{
+    const QLabel *label = panel().findChild<QLabel *>(objectName);
+    return label ? label->text() : QStringLiteral("<no label %1>").arg(objectName);
+}
+
+void WindowFixture::chooseUnit(int unit)
+{
+    panel().findChild<QComboBox *>(QStringLiteral("temperatureUnitValue"))->setCurrentIndex(unit);
+}
+
+void WindowFixture::clickInPanel(const QString &objectName)
+{
+    QAbstractButton *button = panel().findChild<QAbstractButton *>(objectName);
+    if (!button)
+        qFatal("WindowFixture::clickInPanel: no button %s", qPrintable(objectName));
+    button->click();
+}
+
+QColor WindowFixture::barColour(SENSOR_CHANNEL ch)
+{
+    const QwtThermo &thermo = gauge(ch);
+    const QwtInterval scale(thermo.lowerBound(), thermo.upperBound());
+    return QColor::fromRgb(thermo.colorMap()->rgb(scale, (scale.minValue() + scale.maxValue()) / 2.0));
+}
+
+int WindowFixture::messageCount(const QString &title, const QString &text) const
+{
+    int n = 0;
+    for (const ScriptedPrompt::Message &m : m_prompt.messages()) {
+        if (m.title == title && (text.isNull() || m.text == text))
+            ++n;
+    }
+    return n;
+}
+
+void WindowFixture::startOn(const SimProbeBuilder &probe)
+{
+    probes(probe);
+    start();
+    if (m_window->currentDevice().handle == HANDLE_NONE)
+        ADD_FAILURE() << "the window did not connect to " << probe.serialNumber().toStdString();
 }
 
 void WindowFixture::quit()

@@ -1,14 +1,11 @@
 // Main window: placement on the screen, geometry kept between runs, the quit
 // question, fitting the live display, the menus and the status bar.
-#include "app/VelmoraGUI.h"
-#include "app/WindowGeometry.h"
-#include "channels/SetupPanel.h"
+#include "WindowFixture.h"
 
-#include "ScriptedPrompt.h"
-#include "VelmoraGUITestAccess.h"
+#include "app/WindowGeometry.h"
+#include "files/SettingsGroup.h"
 
 #include <QMenu>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -16,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -128,37 +124,35 @@ const QString kQuitText = QStringLiteral(
 class MainWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { WindowGeometry::setScreenSizeForTesting(QSize(1024, 768)); }
+    void TearDown() override
     {
-        QSettings settings(QStringLiteral("Korvane GmbH"), QStringLiteral("Temperature Sensor Probe HQX 01"));
-        settings.remove(QStringLiteral("MainWindow"));
-        WindowGeometry::setScreenSizeForTesting(QSize(1024, 768));
+        f.quit();
+        WindowGeometry::setScreenSizeForTesting(QSize());
     }
-    void TearDown() override { WindowGeometry::setScreenSizeForTesting(QSize()); }
 
     static void storeGeometry(const QPoint &position, const QSize &size, int state)
     {
-        QSettings settings(QStringLiteral("Korvane GmbH"), QStringLiteral("Temperature Sensor Probe HQX 01"));
-        settings.beginGroup(QStringLiteral("MainWindow"));
+        SettingsGroup settings(SettingsGroup::MainWindow);
         settings.setValue(QStringLiteral("MainWindow_Position"), position);
         settings.setValue(QStringLiteral("MainWindow_Size"), size);
         settings.setValue(QStringLiteral("MainWindow_State"), state);
     }
     static QVariant stored(const char *key)
     {
-        QSettings settings(QStringLiteral("Korvane GmbH"), QStringLiteral("Temperature Sensor Probe HQX 01"));
-        settings.beginGroup(QStringLiteral("MainWindow"));
-        return settings.value(QString::fromLatin1(key));
+        return SettingsGroup(SettingsGroup::MainWindow).value(QString::fromLatin1(key));
     }
 
-    int quitQuestions() const { return m_prompt.titles().count(kQuitTitle); }
+    int quitQuestions() const { return f.prompt().titles().count(kQuitTitle); }
 
-    ScriptedPrompt m_prompt;
+    WindowFixture f;
+    ScriptedPrompt &m_prompt = f.prompt();
 };
 
 TEST_F(MainWindowTest, FirstStartOn1024x768OpensAtTopLeftWith800x600)
 {
-    VelmoraGUI window;
+    f.start();
+    VelmoraGUI &window = f.window();
     EXPECT_EQ(window.pos(), QPoint(0, 0));
     EXPECT_EQ(window.size(), QSize(800, 600));
     EXPECT_FALSE(window.isMaximized());
@@ -177,9 +171,11 @@ TEST_F(MainWindowTest, StoredGeometryOffTheScreenIsPulledBack)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         storeGeometry(c.stored, QSize(800, 600), 8);
-        VelmoraGUI window;
+        f.start();
+        VelmoraGUI &window = f.window();
         EXPECT_EQ(window.pos(), c.expected);
         EXPECT_EQ(window.size(), QSize(800, 600));
+        f.quit();
     }
 }
 
@@ -189,7 +185,8 @@ TEST_F(MainWindowTest, WindowClosedMaximizedReopensMaximizedWithItsNormalSize)
     QSize normalSize;
     {
         storeGeometry(QPoint(10, 20), QSize(1000, 700), 8);
-        VelmoraGUI window;
+        f.start();
+        VelmoraGUI &window = f.window();
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         normalPosition = window.pos();
@@ -197,19 +194,22 @@ TEST_F(MainWindowTest, WindowClosedMaximizedReopensMaximizedWithItsNormalSize)
         window.showMaximized();
         QTRY_VERIFY(window.isMaximized());
         QTRY_VERIFY(window.size() != normalSize);
+        f.quit();
     }
     EXPECT_TRUE(stored("MainWindow_State").toInt() & 2);
     EXPECT_EQ(stored("MainWindow_Size").toSize(), normalSize);
     EXPECT_EQ(stored("MainWindow_Position").toPoint(), normalPosition);
 
-    VelmoraGUI reopened;
+    f.start();
+    VelmoraGUI &reopened = f.window();
     EXPECT_TRUE(reopened.isMaximized());
     EXPECT_EQ(reopened.normalGeometry().size(), normalSize);
 }
 
 TEST_F(MainWindowTest, QuitQuestionKeepsTheWindowOpenOnCancel)
 {
-    VelmoraGUI window;
+    f.start();
+    VelmoraGUI &window = f.window();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
@@ -231,7 +231,8 @@ TEST_F(MainWindowTest, QuitQuestionKeepsTheWindowOpenOnCancel)
 
 TEST_F(MainWindowTest, ExitActionAndCtrlQAskTheSameQuestion)
 {
-    VelmoraGUI window;
+    f.start();
+    VelmoraGUI &window = f.window();
     Ui::VelmoraGUIClass &ui = window.form();
     window.show();
     window.activateWindow();
@@ -262,15 +263,11 @@ protected:
     {
         MainWindowTest::SetUp();
         storeGeometry(QPoint(0, 0), QSize(1000, 700), 8);
-        window = std::make_unique<VelmoraGUI>();
+        f.start();
+        window = &f.window();
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         QCoreApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        window.reset();
-        MainWindowTest::TearDown();
     }
 
     // Width of the narrowest value label in use.
@@ -294,7 +291,7 @@ protected:
         }
     }
 
-    std::unique_ptr<VelmoraGUI> window;
+    VelmoraGUI *window = nullptr;
 };
 
 TEST_F(LiveDisplayTest, SmallFontGrowsToFitTheNarrowestLabelThenStays)
@@ -349,7 +346,8 @@ TEST_F(LiveDisplayTest, ResizingOnTheTableOrGraphTabChangesNothing)
 
 TEST_F(MainWindowTest, LanguageChangeSetsTheFormTextsAgain)
 {
-    VelmoraGUI window;
+    f.start();
+    VelmoraGUI &window = f.window();
     Ui::VelmoraGUIClass &ui = window.form();
     ui.settingsBox->setTitle(QStringLiteral("changed"));
     ui.actionExit->setText(QStringLiteral("changed"));
@@ -370,7 +368,8 @@ QStringList entries(const QList<QAction *> &actions)
 
 TEST_F(MainWindowTest, MenusAndToolBarListTheActionsInOrder)
 {
-    VelmoraGUI window;
+    f.start();
+    VelmoraGUI &window = f.window();
     Ui::VelmoraGUIClass &ui = window.form();
     EXPECT_EQ(entries(ui.menuBar->actions()), QStringList({"File", "Device", "Option", "Help"}));
     EXPECT_EQ(entries(ui.menuFile->actions()),
@@ -398,8 +397,9 @@ TEST_F(MainWindowTest, MenusAndToolBarListTheActionsInOrder)
 
 TEST_F(MainWindowTest, StatusBarFieldsInOrderAndLogoInTheMenuBarCorner)
 {
-    VelmoraGUI window;
-    VelmoraGUITestAccess access(window);
+    f.start();
+    VelmoraGUI &window = f.window();
+    VelmoraGUITestAccess &access = f.access();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 

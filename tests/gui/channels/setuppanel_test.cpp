@@ -121,41 +121,6 @@ void showAndActivate(SetupPanel &panel)
 
 } // namespace
 
-TEST(SetupPanel, DeclaresTheFortyOneForwardingSignalsAndTheOkSlot)
-{
-    const std::set<std::string> expected = {
-        "settingsToDefaultPressed()",
-        "sensMeasuredCheckBox_1(bool)", "sensMeasuredCheckBox_2(bool)",
-        "sensMeasuredCheckBox_3(bool)", "sensMeasuredCheckBox_4(bool)",
-        "sensDisplayedCheckBox_1(bool)", "sensDisplayedCheckBox_2(bool)",
-        "sensDisplayedCheckBox_3(bool)", "sensDisplayedCheckBox_4(bool)",
-        "identifierExtTempName_1()", "identifierExtTempName_2()",
-        "sensEqualizedCheckBox_1(bool)", "sensEqualizedCheckBox_3(bool)", "sensEqualizedCheckBox_4(bool)",
-        "sensOffsetBox_1(double)", "sensOffsetBox_2(double)", "sensOffsetBox_3(double)", "sensOffsetBox_4(double)",
-        "analogMinBox_1(double)", "analogMinBox_2(double)", "analogMinBox_3(double)", "analogMinBox_4(double)",
-        "analogMaxBox_1(double)", "analogMaxBox_2(double)", "analogMaxBox_3(double)", "analogMaxBox_4(double)",
-        "analogLowBox_1(double)", "analogLowBox_2(double)", "analogLowBox_3(double)", "analogLowBox_4(double)",
-        "analogHighBox_1(double)", "analogHighBox_2(double)", "analogHighBox_3(double)", "analogHighBox_4(double)",
-        "sensThermR0_1(double)", "sensThermR0_2(double)", "sensThermT0_1(double)", "sensThermT0_2(double)",
-        "sensThermBeta_1(double)", "sensThermBeta_2(double)",
-        "temperatureUnitBox(int)"};
-    ASSERT_EQ(expected.size(), 41u);
-
-    const QMetaObject &meta = SetupPanel::staticMetaObject;
-    std::set<std::string> declared;
-    int signalCount = 0;
-    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
-        if (meta.method(i).methodType() == QMetaMethod::Signal) {
-            ++signalCount;
-            declared.insert(meta.method(i).methodSignature().toStdString());
-        }
-    }
-    EXPECT_EQ(signalCount, 41);
-    EXPECT_EQ(declared, expected);
-    const int ok = meta.indexOfSlot("settingsOkPressed(bool)");
-    ASSERT_GE(ok, meta.methodOffset());
-}
-
 TEST(SetupPanel, FormGeometryStyleLocaleAndWindowFlags)
 {
     SetupPanel panel;

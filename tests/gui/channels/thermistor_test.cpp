@@ -1,11 +1,16 @@
 // Thermistor parameters R0, T0 and B of TH1 and TH2 against simulated probes: the
 // probe takes accepted values and reports the temperature range that follows from
 // them; values whose range is not acceptable are taken back with a warning.
-#include "channel_window_fixture.h"
+#include "WindowFixture.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
 
 #include "channels/ChannelRules.h"
 
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -32,9 +37,11 @@ TEST(ThermistorRulesTest, WarningTextsNameTheParameter)
                                 "(-273.15 \u00B0C to 999.00 \u00B0C).\n\nOld Beta value will be used.\n"));
 }
 
-class ThermistorWindowTest : public ChannelWindowTest
+class ThermistorWindowTest : public ::testing::Test
 {
 protected:
+    WindowFixture f;
+
     static SimProbeBuilder probe(const QString &serial)
     {
         SimProbeBuilder b = SimProbeBuilder::revisionB(serial);
@@ -43,36 +50,30 @@ protected:
     }
     ThermistorParams probeParams(const QString &serial, int channel)
     {
-        return probes->bus().thermistorParams(probes->resourceOf(serial), channel);
+        return f.probeBus().bus().thermistorParams(f.probeBus().resourceOf(serial), channel);
     }
-    int parameterErrors() const
-    {
-        int n = 0;
-        for (const ScriptedPrompt::Message &m : prompt.messages())
-            n += m.title == QLatin1String(kParameterErrorTitle);
-        return n;
-    }
+    int parameterErrors() const { return f.messageCount(QLatin1String(kParameterErrorTitle)); }
 };
 
 TEST_F(ThermistorWindowTest, WithoutAProbeNothingChanges)
 {
-    startWithoutProbe();
-    panel()->setThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue, 20000.0);
-    window->sensThermR0Changed_1(20000.0);
-    EXPECT_DOUBLE_EQ(access->thermR0(0), 10000.0);
+    f.start();
+    f.panel().setThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue, 20000.0);
+    f.window().sensThermR0Changed_1(20000.0);
+    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 10000.0);
     // The box keeps what was typed until a connection refreshes it.
-    EXPECT_DOUBLE_EQ(panel()->getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 20000.0);
-    EXPECT_TRUE(prompt.messages().isEmpty());
+    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 20000.0);
+    EXPECT_TRUE(f.prompt().messages().isEmpty());
 }
 
 TEST_F(ThermistorWindowTest, AnAcceptedValueReachesTheProbeAndMovesTheMeasurementRange)
 {
-    startWithProbe(probe(QStringLiteral("TH001")));
-    const double oldMax = access->measRangeMax(CHANNEL_EXT_TEMPERATURE_1);
+    f.startOn(probe(QStringLiteral("TH001")));
+    const double oldMax = f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1);
     EXPECT_NEAR(oldMax, temperatureAt(kResistanceMin, 10000.0, 25.0, 3988.0), 1e-6);
 
-    window->sensThermBetaChanged_1(3500.0);
-    EXPECT_DOUBLE_EQ(access->thermBeta(0), 3500.0);
+    f.window().sensThermBetaChanged_1(3500.0);
+    EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3500.0);
     const ThermistorParams held = probeParams(QStringLiteral("TH001"), 3);
     EXPECT_DOUBLE_EQ(held.r0, 10000.0);
     EXPECT_DOUBLE_EQ(held.t0, 25.0);
@@ -80,11 +81,11 @@ TEST_F(ThermistorWindowTest, AnAcceptedValueReachesTheProbeAndMovesTheMeasuremen
 
     const double min = temperatureAt(kResistanceMax, 10000.0, 25.0, 3500.0);
     const double max = temperatureAt(kResistanceMin, 10000.0, 25.0, 3500.0);
-    EXPECT_NEAR(access->measRangeMin(CHANNEL_EXT_TEMPERATURE_1), min, 1e-6);
-    EXPECT_NEAR(access->measRangeMax(CHANNEL_EXT_TEMPERATURE_1), max, 1e-6);
-    EXPECT_NEAR(access->channel(CHANNEL_EXT_TEMPERATURE_1).validMax, max, 1e-6);
-    EXPECT_EQ(panelLabel(QStringLiteral("measMaxBox_3")), QString::number(max, 'f', 2));
-    EXPECT_DOUBLE_EQ(panel()->getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3500.0);
+    EXPECT_NEAR(f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1), min, 1e-6);
+    EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), max, 1e-6);
+    EXPECT_NEAR(f.access().channel(CHANNEL_EXT_TEMPERATURE_1).validMax, max, 1e-6);
+    EXPECT_EQ(f.panelLabel(QStringLiteral("measMaxBox_3")), QString::number(max, 'f', 2));
+    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3500.0);
     EXPECT_EQ(parameterErrors(), 0);
     // TH2 is untouched.
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH001"), 4).beta, 3988.0);
@@ -92,82 +93,82 @@ TEST_F(ThermistorWindowTest, AnAcceptedValueReachesTheProbeAndMovesTheMeasuremen
 
 TEST_F(ThermistorWindowTest, SecondThermistorUsesItsOwnChannel)
 {
-    startWithProbe(probe(QStringLiteral("TH002")));
-    window->sensThermT0Changed_2(30.0);
-    window->sensThermR0Changed_2(4700.0);
-    EXPECT_DOUBLE_EQ(access->thermT0(1), 30.0);
-    EXPECT_DOUBLE_EQ(access->thermR0(1), 4700.0);
+    f.startOn(probe(QStringLiteral("TH002")));
+    f.window().sensThermT0Changed_2(30.0);
+    f.window().sensThermR0Changed_2(4700.0);
+    EXPECT_DOUBLE_EQ(f.access().thermT0(1), 30.0);
+    EXPECT_DOUBLE_EQ(f.access().thermR0(1), 4700.0);
     const ThermistorParams th2 = probeParams(QStringLiteral("TH002"), 4);
     EXPECT_DOUBLE_EQ(th2.t0, 30.0);
     EXPECT_DOUBLE_EQ(th2.r0, 4700.0);
-    EXPECT_NEAR(access->measRangeMax(CHANNEL_EXT_TEMPERATURE_2), temperatureAt(kResistanceMin, 4700.0, 30.0, 3988.0),
+    EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_2), temperatureAt(kResistanceMin, 4700.0, 30.0, 3988.0),
                 1e-6);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH002"), 3).t0, 25.0);
 }
 
 TEST_F(ThermistorWindowTest, ARejectedValueIsTakenBackWithAWarning)
 {
-    startWithProbe(probe(QStringLiteral("TH003")));
-    const double oldMin = access->measRangeMin(CHANNEL_EXT_TEMPERATURE_1);
-    const double oldMax = access->measRangeMax(CHANNEL_EXT_TEMPERATURE_1);
-    panel()->setThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue, 1000.0);
+    f.startOn(probe(QStringLiteral("TH003")));
+    const double oldMin = f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1);
+    const double oldMax = f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1);
+    f.panel().setThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue, 1000.0);
 
     // With B = 1000 the probe's upper limit lies far above 999 °C.
-    window->sensThermBetaChanged_1(1000.0);
-    ASSERT_EQ(prompt.messages().size(), 1);
-    EXPECT_EQ(prompt.messages()[0].title, QLatin1String(kParameterErrorTitle));
-    EXPECT_EQ(prompt.messages()[0].text, ChannelRules::thermistorRejectedText(ChannelRules::ThermistorParameter::Beta));
-    EXPECT_EQ(prompt.messages()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_DOUBLE_EQ(access->thermBeta(0), 3988.0);
+    f.window().sensThermBetaChanged_1(1000.0);
+    ASSERT_EQ(f.prompt().messages().size(), 1);
+    EXPECT_EQ(f.prompt().messages()[0].title, QLatin1String(kParameterErrorTitle));
+    EXPECT_EQ(f.prompt().messages()[0].text, ChannelRules::thermistorRejectedText(ChannelRules::ThermistorParameter::Beta));
+    EXPECT_EQ(f.prompt().messages()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3988.0);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH003"), 3).beta, 3988.0);
-    EXPECT_DOUBLE_EQ(panel()->getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3988.0);
-    EXPECT_NEAR(access->measRangeMin(CHANNEL_EXT_TEMPERATURE_1), oldMin, 1e-9);
-    EXPECT_NEAR(access->measRangeMax(CHANNEL_EXT_TEMPERATURE_1), oldMax, 1e-9);
+    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3988.0);
+    EXPECT_NEAR(f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1), oldMin, 1e-9);
+    EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), oldMax, 1e-9);
     // The valid range follows the parameters the probe holds again.
-    EXPECT_NEAR(access->channel(CHANNEL_EXT_TEMPERATURE_1).validMin, oldMin, 1e-9);
-    EXPECT_NE(window->currentDevice().handle, HANDLE_NONE);
+    EXPECT_NEAR(f.access().channel(CHANNEL_EXT_TEMPERATURE_1).validMin, oldMin, 1e-9);
+    EXPECT_NE(f.window().currentDevice().handle, HANDLE_NONE);
 }
 
 TEST_F(ThermistorWindowTest, AMaximumEqualToTheMinimumIsRejected)
 {
     SimProbeBuilder b = probe(QStringLiteral("TH004"));
     b.range(3, 40.0, 40.0);
-    startWithProbe(b);
-    prompt.clear();
-    window->sensThermT0Changed_1(35.0);
+    f.startOn(b);
+    f.prompt().clear();
+    f.window().sensThermT0Changed_1(35.0);
     EXPECT_EQ(parameterErrors(), 1);
-    EXPECT_EQ(prompt.messages()[0].text, ChannelRules::thermistorRejectedText(ChannelRules::ThermistorParameter::T0));
-    EXPECT_DOUBLE_EQ(access->thermT0(0), 25.0);
+    EXPECT_EQ(f.prompt().messages()[0].text, ChannelRules::thermistorRejectedText(ChannelRules::ThermistorParameter::T0));
+    EXPECT_DOUBLE_EQ(f.access().thermT0(0), 25.0);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH004"), 3).t0, 25.0);
 }
 
 TEST_F(ThermistorWindowTest, ALostProbeTakesTheLostConnectionPath)
 {
-    startWithProbe(probe(QStringLiteral("TH005")));
-    ASSERT_TRUE(probes->unplug(QStringLiteral("TH005")));
-    window->sensThermR0Changed_1(22000.0);
-    EXPECT_EQ(window->currentDevice().handle, HANDLE_NONE);
+    f.startOn(probe(QStringLiteral("TH005")));
+    ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("TH005")));
+    f.window().sensThermR0Changed_1(22000.0);
+    EXPECT_EQ(f.window().currentDevice().handle, HANDLE_NONE);
     EXPECT_EQ(parameterErrors(), 0);
-    EXPECT_EQ(prompt.titles(), QStringList{QStringLiteral("Temperature Sensor Probe GUI - Disconnect Warning")});
-    EXPECT_DOUBLE_EQ(access->thermR0(0), 10000.0);
-    EXPECT_DOUBLE_EQ(panel()->getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 10000.0);
+    EXPECT_EQ(f.prompt().titles(), QStringList{QStringLiteral("Temperature Sensor Probe GUI - Disconnect Warning")});
+    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 10000.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 10000.0);
 }
 
 TEST_F(ThermistorWindowTest, DefaultsSendTheDefaultParametersToTheProbe)
 {
-    startWithProbe(probe(QStringLiteral("TH006")));
-    window->sensThermR0Changed_1(22000.0);
-    window->sensThermBetaChanged_2(3400.0);
+    f.startOn(probe(QStringLiteral("TH006")));
+    f.window().sensThermR0Changed_1(22000.0);
+    f.window().sensThermBetaChanged_2(3400.0);
     ASSERT_DOUBLE_EQ(probeParams(QStringLiteral("TH006"), 3).r0, 22000.0);
-    window->settingsToDefault();
+    f.window().settingsToDefault();
     for (int channel : {3, 4}) {
         const ThermistorParams p = probeParams(QStringLiteral("TH006"), channel);
         EXPECT_DOUBLE_EQ(p.r0, 10000.0) << channel;
         EXPECT_DOUBLE_EQ(p.t0, 25.0) << channel;
         EXPECT_DOUBLE_EQ(p.beta, 3988.0) << channel;
     }
-    EXPECT_DOUBLE_EQ(access->thermR0(0), 10000.0);
-    EXPECT_DOUBLE_EQ(access->thermBeta(1), 3988.0);
+    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 10000.0);
+    EXPECT_DOUBLE_EQ(f.access().thermBeta(1), 3988.0);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace {
 
 void chooseUnit(WindowFixture &f, int unit)
 {
-    f.panel().findChild<QComboBox *>(QStringLiteral("temperatureUnitValue"))->setCurrentIndex(unit);
+    f.chooseUnit(unit);
     ASSERT_EQ(f.window().temperatureUnit(), unit);
 }
 
@@ -52,7 +52,7 @@ TEST(UnitOffsetWindow, ARangeMovedAboveItsOldOneIsShownWhole)
     ASSERT_GT(expected.low, 19.0);
     EXPECT_DOUBLE_EQ(f.panel().getAnalogMin(ch), expected.low);
     EXPECT_DOUBLE_EQ(f.panel().getAnalogMax(ch), expected.high);
-    EXPECT_DOUBLE_EQ(f.access().gauge(ch)->lowerBound(), expected.low);
+    EXPECT_DOUBLE_EQ(f.gauge(ch).lowerBound(), expected.low);
 }
 
 // Statistics of data logged before the change, with logging stopped.

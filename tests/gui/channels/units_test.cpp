@@ -1,10 +1,15 @@
 // Temperature units: the conversion arithmetic, and the unit change of the main window
 // with its conversions of logged data, offsets and ranges, relabelling and refresh.
-#include "channel_window_fixture.h"
+#include "WindowFixture.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
 
 #include "channels/TemperatureUnits.h"
 
 #include <qwt_thermo.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -75,74 +80,82 @@ TEST(TemperatureUnitsTest, TitlesNameTheUnit)
     EXPECT_EQ(TemperatureUnits::axisTitle(3, name), QString());
 }
 
-// Everything the unit change converts, per temperature channel.
+// Everything the unit change converts, per temperature channel: the logged series, the
+// offset box, the measurement range, the bar's scale and the colour window's boxes.
 struct ChannelSnapshot {
     QVector<QPointF> series;
     double offset, measMin, measMax, barMin, barMax, low, high;
 };
 
-class UnitWindowTest : public ChannelWindowTest
+class UnitWindowTest : public ::testing::Test
 {
 protected:
+    WindowFixture f;
+
     ChannelSnapshot snapshot(SENSOR_CHANNEL ch)
     {
-        return {access->loggedSeries(ch),        panel()->getOffset(ch),         access->measRangeMin(ch),
-                access->measRangeMax(ch),        access->analogRangeMin(ch),     access->analogRangeMax(ch),
-                access->analogRangeLow(ch),      access->analogRangeHigh(ch)};
+        return {f.series(ch),
+                f.panel().getOffset(ch),
+                f.access().measRangeMin(ch),
+                f.access().measRangeMax(ch),
+                f.gauge(ch).lowerBound(),
+                f.gauge(ch).upperBound(),
+                f.panel().getAnalogLow(ch),
+                f.panel().getAnalogHigh(ch)};
     }
-    void selectUnit(int unit) { panel()->setTemperatureUnitIndex(unit); }
+    void selectUnit(int unit) { f.panel().setTemperatureUnitIndex(unit); }
 };
 
 TEST_F(UnitWindowTest, StartsInCelsiusWithLabelsOfTheUnit)
 {
-    startWithoutProbe();
-    EXPECT_EQ(window->temperatureUnit(), Celsius);
-    EXPECT_EQ(panel()->getTemperatureUnitIndex(), Celsius);
-    EXPECT_EQ(ui().measChanBox_1->title(), QString::fromUtf8("Temperature [\u00B0C]"));
-    EXPECT_EQ(ui().measChanBox_2->title(), QStringLiteral("rel. Humidity [%]"));
-    EXPECT_EQ(ui().measChanBox_3->title(), QString::fromUtf8("TH1 [\u00B0C]"));
-    EXPECT_EQ(ui().propMeasTempExt2Label->text(), QString::fromUtf8("TH2 [\u00B0C]"));
+    f.start();
+    EXPECT_EQ(f.window().temperatureUnit(), Celsius);
+    EXPECT_EQ(f.panel().getTemperatureUnitIndex(), Celsius);
+    EXPECT_EQ(f.ui().measChanBox_1->title(), QString::fromUtf8("Temperature [\u00B0C]"));
+    EXPECT_EQ(f.ui().measChanBox_2->title(), QStringLiteral("rel. Humidity [%]"));
+    EXPECT_EQ(f.ui().measChanBox_3->title(), QString::fromUtf8("TH1 [\u00B0C]"));
+    EXPECT_EQ(f.ui().propMeasTempExt2Label->text(), QString::fromUtf8("TH2 [\u00B0C]"));
 }
 
 TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
 {
-    startWithoutProbe();
-    window->setSensOffsetChanged_1(1.0);
-    window->setSensOffsetChanged_3(-0.5);
-    fillSeries(5);
+    f.start();
+    f.window().setSensOffsetChanged_1(1.0);
+    f.window().setSensOffsetChanged_3(-0.5);
+    f.fillSeries(5);
     // The offsets of channel 1 and 3 are contained in the logged values.
-    access->appliedOffset(CHANNEL_TEMPERATURE) = 1.0;
-    access->appliedOffset(CHANNEL_EXT_TEMPERATURE_1) = -0.5;
-    window->setAnalogRangeLowChanged_3(12.0);
+    f.access().appliedOffset(CHANNEL_TEMPERATURE) = 1.0;
+    f.access().appliedOffset(CHANNEL_EXT_TEMPERATURE_1) = -0.5;
+    f.window().setAnalogRangeLowChanged_3(12.0);
     ChannelSnapshot before[CHANNEL_TABLE_SIZE];
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
         before[ch] = snapshot(static_cast<SENSOR_CHANNEL>(ch));
 
     selectUnit(Fahrenheit);
-    EXPECT_EQ(window->temperatureUnit(), Fahrenheit);
-    EXPECT_EQ(access->previousUnit(), Celsius);
-    EXPECT_FALSE(access->unitChangeInProgress());
-    auto f = [](double c) { return c * 1.8 + 32.0; };
+    EXPECT_EQ(f.window().temperatureUnit(), Fahrenheit);
+    EXPECT_EQ(f.access().previousUnit(), Celsius);
+    EXPECT_FALSE(f.access().unitChangeInProgress());
+    auto toF = [](double c) { return c * 1.8 + 32.0; };
     for (SENSOR_CHANNEL ch : kTemperatureChannels) {
         const ChannelSnapshot now = snapshot(ch);
         for (int i = 0; i < 5; ++i) {
             EXPECT_DOUBLE_EQ(now.series[i].x(), before[ch].series[i].x());
-            EXPECT_NEAR(now.series[i].y(), f(before[ch].series[i].y()), 1e-9);
+            EXPECT_NEAR(now.series[i].y(), toF(before[ch].series[i].y()), 1e-9);
         }
         EXPECT_NEAR(now.offset, before[ch].offset * 1.8, 1e-9);
-        EXPECT_NEAR(access->offset(ch), before[ch].offset * 1.8, 1e-9);
-        EXPECT_NEAR(access->appliedOffset(ch), before[ch].offset * 1.8, 1e-9);
-        EXPECT_NEAR(now.measMin, f(before[ch].measMin), 1e-9);
-        EXPECT_NEAR(now.measMax, f(before[ch].measMax), 1e-9);
-        EXPECT_NEAR(now.barMin, f(before[ch].barMin), 1e-9);
-        EXPECT_NEAR(now.barMax, f(before[ch].barMax), 1e-9);
-        EXPECT_NEAR(now.low, f(before[ch].low), 1e-9);
-        EXPECT_NEAR(now.high, f(before[ch].high), 1e-9);
+        EXPECT_NEAR(f.access().offset(ch), before[ch].offset * 1.8, 1e-9);
+        EXPECT_NEAR(f.access().appliedOffset(ch), before[ch].offset * 1.8, 1e-9);
+        EXPECT_NEAR(now.measMin, toF(before[ch].measMin), 1e-9);
+        EXPECT_NEAR(now.measMax, toF(before[ch].measMax), 1e-9);
+        EXPECT_NEAR(now.barMin, toF(before[ch].barMin), 1e-9);
+        EXPECT_NEAR(now.barMax, toF(before[ch].barMax), 1e-9);
+        EXPECT_NEAR(now.low, toF(before[ch].low), 1e-9);
+        EXPECT_NEAR(now.high, toF(before[ch].high), 1e-9);
     }
-    EXPECT_NEAR(panel()->getOffset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
+    EXPECT_NEAR(f.panel().getOffset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
     // Humidity is never touched.
-    EXPECT_EQ(access->loggedSeries(CHANNEL_HUMIDITY), before[CHANNEL_HUMIDITY].series);
-    EXPECT_DOUBLE_EQ(access->analogRangeMax(CHANNEL_HUMIDITY), before[CHANNEL_HUMIDITY].barMax);
+    EXPECT_EQ(f.access().loggedSeries(CHANNEL_HUMIDITY), before[CHANNEL_HUMIDITY].series);
+    EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_HUMIDITY).upperBound(), before[CHANNEL_HUMIDITY].barMax);
 
     selectUnit(Celsius);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
@@ -158,10 +171,10 @@ TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
 
 TEST_F(UnitWindowTest, CelsiusToKelvinShiftsAbsoluteValuesAndKeepsOffsets)
 {
-    startWithoutProbe();
-    window->setSensOffsetChanged_4(2.25);
-    fillSeries(3);
-    access->appliedOffset(CHANNEL_EXT_TEMPERATURE_2) = 2.25;
+    f.start();
+    f.window().setSensOffsetChanged_4(2.25);
+    f.fillSeries(3);
+    f.access().appliedOffset(CHANNEL_EXT_TEMPERATURE_2) = 2.25;
     ChannelSnapshot before[CHANNEL_TABLE_SIZE];
     for (SENSOR_CHANNEL ch : kTemperatureChannels)
         before[ch] = snapshot(ch);
@@ -176,104 +189,104 @@ TEST_F(UnitWindowTest, CelsiusToKelvinShiftsAbsoluteValuesAndKeepsOffsets)
                             &ChannelSnapshot::barMax, &ChannelSnapshot::low, &ChannelSnapshot::high})
             EXPECT_NEAR(now.*member, before[ch].*member + 273.15, 1e-9);
         // The gauge shows the new bar range.
-        EXPECT_NEAR(access->gauge(ch)->upperBound(), now.barMax, 1e-9);
+        EXPECT_NEAR(f.gauge(ch).upperBound(), now.barMax, 1e-9);
     }
-    EXPECT_DOUBLE_EQ(panel()->getOffset(CHANNEL_EXT_TEMPERATURE_2), 2.25);
+    EXPECT_DOUBLE_EQ(f.panel().getOffset(CHANNEL_EXT_TEMPERATURE_2), 2.25);
 }
 
 TEST_F(UnitWindowTest, KelvinAndFahrenheitMeetAtFreezing)
 {
-    startWithoutProbe();
+    f.start();
     selectUnit(Kelvin);
-    access->loggedSeries(CHANNEL_TEMPERATURE) = {QPointF(0, 273.15)};
+    f.access().loggedSeries(CHANNEL_TEMPERATURE) = {QPointF(0, 273.15)};
     for (SENSOR_CHANNEL ch : {CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2})
-        access->loggedSeries(ch) = {QPointF(0, 300.0)};
+        f.access().loggedSeries(ch) = {QPointF(0, 300.0)};
     selectUnit(Fahrenheit);
-    EXPECT_NEAR(access->loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 32.0, 1e-9);
+    EXPECT_NEAR(f.access().loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 32.0, 1e-9);
     selectUnit(Kelvin);
-    EXPECT_NEAR(access->loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 273.15, 1e-9);
+    EXPECT_NEAR(f.access().loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 273.15, 1e-9);
 }
 
 TEST_F(UnitWindowTest, RelabelsTheWindowAndTheDialog)
 {
-    startWithoutProbe();
-    access->extName(0) = QStringLiteral("Oven");
+    f.start();
+    f.access().extName(0) = QStringLiteral("Oven");
     selectUnit(Kelvin);
-    EXPECT_EQ(ui().measChanBox_1->title(), QStringLiteral("Temperature [K] "));
-    EXPECT_EQ(ui().propMeasTempLabel->text(), QStringLiteral("Temperature [K] "));
-    EXPECT_EQ(ui().measChanBox_3->title(), QStringLiteral("Oven [K] "));
-    EXPECT_EQ(ui().propMeasTempExt1Label->text(), QStringLiteral("Oven [K] "));
-    EXPECT_EQ(ui().measChanBox_2->title(), QStringLiteral("rel. Humidity [%]"));
-    EXPECT_EQ(panelLabel(QStringLiteral("sensOffsetLabel_1")), QStringLiteral("Offset [K]"));
-    EXPECT_EQ(panelLabel(QStringLiteral("analogLabelRange_3")), QStringLiteral("Thermometer Bar Range [K]"));
-    EXPECT_EQ(panelLabel(QStringLiteral("sensOffsetLabel_2")), QStringLiteral("Offset [%]"));
+    EXPECT_EQ(f.ui().measChanBox_1->title(), QStringLiteral("Temperature [K] "));
+    EXPECT_EQ(f.ui().propMeasTempLabel->text(), QStringLiteral("Temperature [K] "));
+    EXPECT_EQ(f.ui().measChanBox_3->title(), QStringLiteral("Oven [K] "));
+    EXPECT_EQ(f.ui().propMeasTempExt1Label->text(), QStringLiteral("Oven [K] "));
+    EXPECT_EQ(f.ui().measChanBox_2->title(), QStringLiteral("rel. Humidity [%]"));
+    EXPECT_EQ(f.panelLabel(QStringLiteral("sensOffsetLabel_1")), QStringLiteral("Offset [K]"));
+    EXPECT_EQ(f.panelLabel(QStringLiteral("analogLabelRange_3")), QStringLiteral("Thermometer Bar Range [K]"));
+    EXPECT_EQ(f.panelLabel(QStringLiteral("sensOffsetLabel_2")), QStringLiteral("Offset [%]"));
 
     selectUnit(Fahrenheit);
-    EXPECT_EQ(ui().measChanBox_4->title(), QString::fromUtf8("TH2 [\u00B0F]"));
-    EXPECT_EQ(panelLabel(QStringLiteral("measLabelRange_4")), QString::fromUtf8("Measurement Range [\u00B0F]"));
+    EXPECT_EQ(f.ui().measChanBox_4->title(), QString::fromUtf8("TH2 [\u00B0F]"));
+    EXPECT_EQ(f.panelLabel(QStringLiteral("measLabelRange_4")), QString::fromUtf8("Measurement Range [\u00B0F]"));
     // The measurement range texts show the converted range.
-    EXPECT_EQ(panelLabel(QStringLiteral("measMinBox_1")), QStringLiteral("-459.67"));
+    EXPECT_EQ(f.panelLabel(QStringLiteral("measMinBox_1")), QStringLiteral("-459.67"));
 }
 
 TEST_F(UnitWindowTest, RangeBoxesGetLimitsInTheNewUnit)
 {
-    startWithoutProbe();
+    f.start();
     selectUnit(Fahrenheit);
     const SENSOR_CHANNEL ch = CHANNEL_EXT_TEMPERATURE_1;
-    QDoubleSpinBox *minBox = panelBox(QStringLiteral("analogMinBox_3"));
-    QDoubleSpinBox *maxBox = panelBox(QStringLiteral("analogMaxBox_3"));
-    QDoubleSpinBox *lowBox = panelBox(QStringLiteral("analogLowBox_3"));
-    QDoubleSpinBox *highBox = panelBox(QStringLiteral("analogHighBox_3"));
+    QDoubleSpinBox *minBox = f.panelBox(QStringLiteral("analogMinBox_3"));
+    QDoubleSpinBox *maxBox = f.panelBox(QStringLiteral("analogMaxBox_3"));
+    QDoubleSpinBox *lowBox = f.panelBox(QStringLiteral("analogLowBox_3"));
+    QDoubleSpinBox *highBox = f.panelBox(QStringLiteral("analogHighBox_3"));
     ASSERT_TRUE(minBox && maxBox && lowBox && highBox);
-    EXPECT_NEAR(minBox->value(), access->analogRangeMin(ch), 0.005);
-    EXPECT_NEAR(minBox->minimum(), access->measRangeMin(ch), 0.005);
-    EXPECT_NEAR(minBox->maximum(), access->analogRangeMax(ch) - 1.0, 0.005);
-    EXPECT_NEAR(maxBox->minimum(), access->analogRangeMin(ch) + 1.0, 0.005);
-    EXPECT_NEAR(maxBox->maximum(), access->measRangeMax(ch), 0.005);
-    EXPECT_NEAR(lowBox->maximum(), access->analogRangeHigh(ch) - 1.0, 0.005);
-    EXPECT_NEAR(highBox->minimum(), access->analogRangeLow(ch) + 1.0, 0.005);
-    EXPECT_NEAR(highBox->value(), access->analogRangeHigh(ch), 0.005);
+    EXPECT_NEAR(minBox->value(), f.access().analogRangeMin(ch), 0.005);
+    EXPECT_NEAR(minBox->minimum(), f.access().measRangeMin(ch), 0.005);
+    EXPECT_NEAR(minBox->maximum(), f.access().analogRangeMax(ch) - 1.0, 0.005);
+    EXPECT_NEAR(maxBox->minimum(), f.access().analogRangeMin(ch) + 1.0, 0.005);
+    EXPECT_NEAR(maxBox->maximum(), f.access().measRangeMax(ch), 0.005);
+    EXPECT_NEAR(lowBox->maximum(), f.access().analogRangeHigh(ch) - 1.0, 0.005);
+    EXPECT_NEAR(highBox->minimum(), f.access().analogRangeLow(ch) + 1.0, 0.005);
+    EXPECT_NEAR(highBox->value(), f.access().analogRangeHigh(ch), 0.005);
 }
 
 TEST_F(UnitWindowTest, WithoutSamplesOnlyRangesOffsetsAndLabelsChange)
 {
-    startWithoutProbe();
-    window->setSensOffsetChanged_1(1.0);
-    const double barMin = access->analogRangeMin(CHANNEL_TEMPERATURE);
+    f.start();
+    f.window().setSensOffsetChanged_1(1.0);
+    const double barMin = f.access().analogRangeMin(CHANNEL_TEMPERATURE);
     selectUnit(Fahrenheit);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        EXPECT_TRUE(access->loggedSeries(static_cast<SENSOR_CHANNEL>(ch)).isEmpty());
-    EXPECT_NEAR(panel()->getOffset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
-    EXPECT_NEAR(access->analogRangeMin(CHANNEL_TEMPERATURE), barMin * 1.8 + 32.0, 1e-9);
+        EXPECT_TRUE(f.access().loggedSeries(static_cast<SENSOR_CHANNEL>(ch)).isEmpty());
+    EXPECT_NEAR(f.panel().getOffset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
+    EXPECT_NEAR(f.access().analogRangeMin(CHANNEL_TEMPERATURE), barMin * 1.8 + 32.0, 1e-9);
 }
 
 TEST_F(UnitWindowTest, TheCurrentUnitConvertsNothingButRebuildsTheNames)
 {
-    startWithoutProbe();
-    fillSeries(2);
-    const QVector<QPointF> series = access->loggedSeries(CHANNEL_TEMPERATURE);
-    const double barMax = access->analogRangeMax(CHANNEL_TEMPERATURE);
-    ui().measChanBox_1->setTitle(QStringLiteral("stale"));
-    access->extName(1) = QStringLiteral("Cellar");
+    f.start();
+    f.fillSeries(2);
+    const QVector<QPointF> series = f.access().loggedSeries(CHANNEL_TEMPERATURE);
+    const double barMax = f.access().analogRangeMax(CHANNEL_TEMPERATURE);
+    f.ui().measChanBox_1->setTitle(QStringLiteral("stale"));
+    f.access().extName(1) = QStringLiteral("Cellar");
 
-    window->temperatureUnitChanged(Celsius);
-    EXPECT_EQ(access->loggedSeries(CHANNEL_TEMPERATURE), series);
-    EXPECT_DOUBLE_EQ(access->analogRangeMax(CHANNEL_TEMPERATURE), barMax);
-    EXPECT_EQ(ui().measChanBox_1->title(), QString::fromUtf8("Temperature [\u00B0C]"));
-    EXPECT_EQ(ui().measChanBox_4->title(), QString::fromUtf8("Cellar [\u00B0C]"));
+    f.window().temperatureUnitChanged(Celsius);
+    EXPECT_EQ(f.access().loggedSeries(CHANNEL_TEMPERATURE), series);
+    EXPECT_DOUBLE_EQ(f.access().analogRangeMax(CHANNEL_TEMPERATURE), barMax);
+    EXPECT_EQ(f.ui().measChanBox_1->title(), QString::fromUtf8("Temperature [\u00B0C]"));
+    EXPECT_EQ(f.ui().measChanBox_4->title(), QString::fromUtf8("Cellar [\u00B0C]"));
 }
 
 TEST_F(UnitWindowTest, AnOffsetChangeAfterTheUnitChangeShiftsByTheDifference)
 {
-    startWithoutProbe();
-    window->setSensOffsetChanged_3(1.0);
-    fillSeries(4);
-    access->appliedOffset(CHANNEL_EXT_TEMPERATURE_1) = 1.0;
+    f.start();
+    f.window().setSensOffsetChanged_3(1.0);
+    f.fillSeries(4);
+    f.access().appliedOffset(CHANNEL_EXT_TEMPERATURE_1) = 1.0;
     selectUnit(Fahrenheit);
-    const QVector<QPointF> converted = access->loggedSeries(CHANNEL_EXT_TEMPERATURE_1);
+    const QVector<QPointF> converted = f.access().loggedSeries(CHANNEL_EXT_TEMPERATURE_1);
     // 1 °C of offset is 1.8 °F now; a new offset of 3 °F moves every sample by 1.2.
-    window->setSensOffsetChanged_3(3.0);
-    const QVector<QPointF> &now = access->loggedSeries(CHANNEL_EXT_TEMPERATURE_1);
+    f.window().setSensOffsetChanged_3(3.0);
+    const QVector<QPointF> &now = f.access().loggedSeries(CHANNEL_EXT_TEMPERATURE_1);
     ASSERT_EQ(now.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(now[i].y(), converted[i].y() + 1.2, 1e-9);
@@ -281,24 +294,24 @@ TEST_F(UnitWindowTest, AnOffsetChangeAfterTheUnitChangeShiftsByTheDifference)
 
 TEST_F(UnitWindowTest, ChangingUnitWithAProbeConvertsTheLiveValues)
 {
-    startWithProbe(SimProbeBuilder::revisionB(QStringLiteral("UNIT01")).constant(1, 20.0).constant(3, 25.0));
+    f.startOn(SimProbeBuilder::revisionB(QStringLiteral("UNIT01")).constant(1, 20.0).constant(3, 25.0));
     for (int i = 0; i < 4; ++i)
-        window->readDataFromDevice();
-    ASSERT_NEAR(access->channel(CHANNEL_TEMPERATURE).lastValue, 20.0, 1e-9);
+        f.window().readDataFromDevice();
+    ASSERT_NEAR(f.access().channel(CHANNEL_TEMPERATURE).lastValue, 20.0, 1e-9);
     selectUnit(Fahrenheit);
-    EXPECT_NEAR(access->channel(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
-    window->readDataFromDevice();
-    EXPECT_NEAR(access->channel(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
-    EXPECT_NEAR(access->channel(CHANNEL_EXT_TEMPERATURE_1).lastValue, 77.0, 1e-9);
+    EXPECT_NEAR(f.access().channel(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
+    f.window().readDataFromDevice();
+    EXPECT_NEAR(f.access().channel(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
+    EXPECT_NEAR(f.access().channel(CHANNEL_EXT_TEMPERATURE_1).lastValue, 77.0, 1e-9);
 }
 
 TEST_F(UnitWindowTest, TheDisplayValuesFollowTheLastConvertedSample)
 {
-    startWithProbe(SimProbeBuilder::revisionB(QStringLiteral("UNIT02")));
-    fillSeries(3);
-    panel()->setTemperatureUnitIndex(Kelvin);
+    f.startOn(SimProbeBuilder::revisionB(QStringLiteral("UNIT02")));
+    f.fillSeries(3);
+    f.panel().setTemperatureUnitIndex(Kelvin);
     for (SENSOR_CHANNEL ch : kTemperatureChannels)
-        EXPECT_NEAR(access->channel(ch).displayValue, 10.0 * ch + 0.74 - 3.0 + 273.15, 1e-9);
+        EXPECT_NEAR(f.access().channel(ch).displayValue, 10.0 * ch + 0.74 - 3.0 + 273.15, 1e-9);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The device dialogs in the main window: Connect Device lists the probes found, a double
 // click switches, Rescan follows the bus, Device Information shows the probe.
-#include "device_window_fixture.h"
+#include "WindowFixture.h"
+
+#include "device/DeviceRules.h"
+#include "device/InstanceCheck.h"
 
 #include "device/DeviceDialog.h"
 #include "device/DeviceInfos.h"
@@ -11,22 +14,27 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 namespace {
 
-class DeviceDialogsInWindow : public DeviceWindowTest
+class DeviceDialogsInWindow : public ::testing::Test
 {
+protected:
+    WindowFixture f;
 };
 
 TEST_F(DeviceDialogsInWindow, ConnectDeviceListsTheProbesAndADoubleClickSwitches)
 {
-    setPreferredSerial(QStringLiteral("B0001"));
-    start({SimProbeBuilder::revisionB("B0001"), SimProbeBuilder::revisionB("B0002")});
-    ASSERT_EQ(access->currentDevice().serialNumber, QStringLiteral("B0001"));
-    DeviceDialog *dialog = access->deviceDialog();
+    WindowFixture::setPreferredSerial(QStringLiteral("B0001"));
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001"), SimProbeBuilder::revisionB("B0002")});
+    f.start(WindowFixture::TimerAsLeft);
+    ASSERT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0001"));
+    DeviceDialog *dialog = f.access().deviceDialog();
     ASSERT_TRUE(dialog);
 
-    window->form().actionConnect_Device->setEnabled(true);
-    window->form().actionConnect_Device->trigger();
+    f.window().form().actionConnect_Device->setEnabled(true);
+    f.window().form().actionConnect_Device->trigger();
     EXPECT_TRUE(dialog->isVisible());
     ASSERT_EQ(dialog->deviceEntries().size(), 2u);
     EXPECT_TRUE(dialog->deviceEntries()[0]->button->isChecked());
@@ -34,22 +42,22 @@ TEST_F(DeviceDialogsInWindow, ConnectDeviceListsTheProbesAndADoubleClickSwitches
 
     QTest::mouseDClick(dialog->deviceEntries()[1]->button, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(isOpenHandle(access->currentDevice().handle));
-    EXPECT_EQ(access->currentDevice().serialNumber, QStringLiteral("B0002"));
-    EXPECT_EQ(access->deviceField().text(), QStringLiteral("HQX01B (simulated) B0002"));
-    EXPECT_EQ(access->deviceInfos()->model()->index(2, 1).data().toString(), QStringLiteral("B0002"));
-    EXPECT_TRUE(window->acquisitionTimer()->isActive());
+    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
+    EXPECT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0002"));
+    EXPECT_EQ(f.access().deviceField().text(), QStringLiteral("HQX01B (simulated) B0002"));
+    EXPECT_EQ(f.access().deviceInfos()->model()->index(2, 1).data().toString(), QStringLiteral("B0002"));
+    EXPECT_TRUE(f.window().acquisitionTimer()->isActive());
     // Leaving B0001 made it the preferred probe; one session is open.
-    EXPECT_EQ(preferredSerial().toString(), QStringLiteral("B0001"));
-    EXPECT_EQ(probes->bus().openSessionCount(), 1);
+    EXPECT_EQ(WindowFixture::preferredSerial().toString(), QStringLiteral("B0001"));
+    EXPECT_EQ(f.probeBus().bus().openSessionCount(), 1);
 
     // Device Information shows the dialog.
-    window->form().actionDevice_Infos->trigger();
-    EXPECT_TRUE(access->deviceInfos()->isVisible());
+    f.window().form().actionDevice_Infos->trigger();
+    EXPECT_TRUE(f.access().deviceInfos()->isVisible());
 
     // Rescan after a probe left lists the one remaining, checked.
     dialog->show();
-    ASSERT_TRUE(probes->unplug(QStringLiteral("B0001")));
+    ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("B0001")));
     dialog->form().pushButton_Rescan->click();
     ASSERT_EQ(dialog->deviceEntries().size(), 1u);
     EXPECT_EQ(dialog->deviceEntries()[0]->device.serialNumber, QStringLiteral("B0002"));

@@ -1,11 +1,18 @@
 // Discovery of probes of both revisions on the simulated bus: what is listed, the waits
 // of revision B on the program's clock, probes that fail and the connected probe.
-#include "device_window_fixture.h"
+#include "WindowFixture.h"
+
+#include "device/DeviceRules.h"
+#include "device/InstanceCheck.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
-class DeviceDiscovery : public DeviceWindowTest
+class DeviceDiscovery : public ::testing::Test
 {
+protected:
+    WindowFixture f;
 };
 
 const DEVICE_SETTINGS *find(const DeviceList &list, const char *serial)
@@ -19,42 +26,45 @@ const DEVICE_SETTINGS *find(const DeviceList &list, const char *serial)
 
 TEST_F(DeviceDiscovery, NoProbeGivesAnEmptyListAfterAtLeastOneSecond)
 {
-    start({});
-    const qint64 sleptAtStart = clock.sleptMs();
+    f.probes(QList<SimProbeBuilder>{});
+    f.start(WindowFixture::TimerAsLeft);
+    const qint64 sleptAtStart = f.clock().sleptMs();
     EXPECT_GE(sleptAtStart, 1000);
-    EXPECT_TRUE(access->deviceList().isEmpty());
+    EXPECT_TRUE(f.access().deviceList().isEmpty());
 
-    EXPECT_TRUE(access->enumerateDevices().isEmpty());
-    EXPECT_GE(clock.sleptMs() - sleptAtStart, 1000);
+    EXPECT_TRUE(f.access().enumerateDevices().isEmpty());
+    EXPECT_GE(f.clock().sleptMs() - sleptAtStart, 1000);
 }
 
 TEST_F(DeviceDiscovery, BothRevisionsAreListedFirstRevisionFirst)
 {
-    start({SimProbeBuilder::revisionB("B0001").manufacturer("Maker B").firmwareRevision("2.0"),
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").manufacturer("Maker B").firmwareRevision("2.0"),
            SimProbeBuilder::firstRevision("F0001").manufacturer("Maker F").firmwareRevision("1.0")});
-    const DeviceList list = access->enumerateDevices();
+    f.start(WindowFixture::TimerAsLeft);
+    const DeviceList list = f.access().enumerateDevices();
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].serialNumber, QStringLiteral("F0001"));
     EXPECT_EQ(list[0].deviceType, DEVICE_TYPE_HQX01);
     EXPECT_EQ(list[0].manufacturer, QStringLiteral("Maker F"));
     EXPECT_EQ(list[0].deviceName, QStringLiteral("HQX01 (simulated)"));
     EXPECT_EQ(list[0].firmwareRevision, QStringLiteral("1.0"));
-    EXPECT_EQ(list[0].resourceName, probes->resourceOf(QStringLiteral("F0001")));
+    EXPECT_EQ(list[0].resourceName, f.probeBus().resourceOf(QStringLiteral("F0001")));
     EXPECT_EQ(list[1].serialNumber, QStringLiteral("B0001"));
     EXPECT_EQ(list[1].deviceType, DEVICE_TYPE_HQX01B);
     EXPECT_EQ(list[1].manufacturer, QStringLiteral("Maker B"));
     EXPECT_EQ(list[1].firmwareRevision, QStringLiteral("2.0"));
     // The list is the window's list.
-    EXPECT_EQ(access->deviceList().size(), 2);
+    EXPECT_EQ(f.access().deviceList().size(), 2);
 }
 
 TEST_F(DeviceDiscovery, ConnectedProbeKeepsItsOpenHandle)
 {
-    start({SimProbeBuilder::revisionB("B0001"), SimProbeBuilder::revisionB("B0002")});
-    const DEVICE_SETTINGS current = access->currentDevice();
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001"), SimProbeBuilder::revisionB("B0002")});
+    f.start(WindowFixture::TimerAsLeft);
+    const DEVICE_SETTINGS current = f.access().currentDevice();
     ASSERT_TRUE(isOpenHandle(current.handle));
 
-    const DeviceList list = access->enumerateDevices();
+    const DeviceList list = f.access().enumerateDevices();
     const DEVICE_SETTINGS *connected = find(list, current.serialNumber.toLatin1().constData());
     ASSERT_TRUE(connected);
     EXPECT_EQ(connected->handle, current.handle);
@@ -65,50 +75,54 @@ TEST_F(DeviceDiscovery, ConnectedProbeKeepsItsOpenHandle)
     EXPECT_FALSE(other->connected);
     EXPECT_NE(other->handle, current.handle);
     // Discovery closed what it opened: only the connection's session is left.
-    EXPECT_EQ(probes->bus().openSessionCount(), 1);
+    EXPECT_EQ(f.probeBus().bus().openSessionCount(), 1);
 }
 
 TEST_F(DeviceDiscovery, ProbeWhoseIdentificationKeepsFailingIsLeftOut)
 {
-    start({SimProbeBuilder::revisionB("B0001").identificationFailures(1000), SimProbeBuilder::revisionB("B0002")});
-    const qint64 before = clock.sleptMs();
-    const DeviceList list = access->enumerateDevices();
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").identificationFailures(1000),
+                                    SimProbeBuilder::revisionB("B0002")});
+    f.start(WindowFixture::TimerAsLeft);
+    const qint64 before = f.clock().sleptMs();
+    const DeviceList list = f.access().enumerateDevices();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].serialNumber, QStringLiteral("B0002"));
     // Identification was retried for 4 s before the probe was given up.
-    EXPECT_GE(clock.sleptMs() - before, 4000);
+    EXPECT_GE(f.clock().sleptMs() - before, 4000);
 }
 
 TEST_F(DeviceDiscovery, PassingInitAndIdentificationFailuresAreRetried)
 {
-    start({});
-    probes.reset();
-    probes = std::make_unique<SimProbeFixture>(
+    f.probes(QList<SimProbeBuilder>{});
+    f.start(WindowFixture::TimerAsLeft);
+    f.probes(
         QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").initFailures(3).identificationFailures(4)});
-    const DeviceList list = access->enumerateDevices();
+    const DeviceList list = f.access().enumerateDevices();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].serialNumber, QStringLiteral("B0001"));
 }
 
 TEST_F(DeviceDiscovery, FailingRevisionBCountLeavesTheFirstRevisionProbes)
 {
-    startFromDescription(QByteArray(R"({
+    f.probes(QByteArray(R"({
         "countFailures": { "B": 1000 },
         "probes": [ { "revision": "first", "serialNumber": "F0001" },
                     { "revision": "B", "serialNumber": "B0001" } ] })"));
+    f.start(WindowFixture::TimerAsLeft);
 
-    const DeviceList list = access->enumerateDevices();
+    const DeviceList list = f.access().enumerateDevices();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0].serialNumber, QStringLiteral("F0001"));
 }
 
 TEST_F(DeviceDiscovery, RevisionBProbesCountedLateAreStillFound)
 {
-    startFromDescription(QByteArray(R"({
+    f.probes(QByteArray(R"({
         "countFailures": { "B": 1 },
         "probes": [ { "revision": "B", "serialNumber": "B0001" } ] })"));
+    f.start(WindowFixture::TimerAsLeft);
     // The failing first count was followed by a good one within the 3 s.
-    EXPECT_EQ(access->currentDevice().serialNumber, QStringLiteral("B0001"));
+    EXPECT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0001"));
 }
 
 } // namespace

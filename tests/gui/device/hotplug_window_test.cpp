@@ -1,12 +1,17 @@
 // Device arrivals at the main window, from a source the tests trigger: which arrivals
 // connect a probe, which are ignored, and the states in which an arrival connects
 // nothing (connected, disconnected by menu).
-#include "device_window_fixture.h"
+#include "WindowFixture.h"
+
+#include "device/DeviceRules.h"
+#include "device/InstanceCheck.h"
 
 #include "device/DeviceArrival.h"
 
 #include <QPointer>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -47,14 +52,17 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
+const char *const kDisconnectTitle = "Temperature Sensor Probe GUI - Disconnect Warning";
+
 const QString kProbePath = QStringLiteral("\\\\?\\USB#VID_7F3C&PID_80F8#B0001#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
 
-class HotplugWindow : public DeviceWindowTest
+class HotplugWindow : public ::testing::Test
 {
 protected:
+    WindowFixture f;
+
     void SetUp() override
     {
-        DeviceWindowTest::SetUp();
         setDeviceArrivalFactory([this](QObject *parent) {
             auto *source = new FakeArrivalSource(parent);
             source->startError = startError;
@@ -64,10 +72,10 @@ protected:
     }
     void TearDown() override
     {
-        DeviceWindowTest::TearDown();
+        f.quit();
         setDeviceArrivalFactory(nullptr);
     }
-    void tick() { window->readDataFromDevice(); }
+    void tick() { f.window().readDataFromDevice(); }
     void arrive(const QString &path, int type = kDeviceInterfaceBroadcast)
     {
         ASSERT_TRUE(arrivals);
@@ -75,8 +83,7 @@ protected:
     }
     void stop()
     {
-        window.reset();
-        probes.reset();
+        f.quit();
     }
 
     int startError = 0;
@@ -89,11 +96,12 @@ TEST_F(HotplugWindow, WindowRegistersForArrivalsOnceAtConstruction)
         SCOPED_TRACE(error);
         TraceCapture traces;
         startError = error;
-        start({});
+        f.probes(QList<SimProbeBuilder>{});
+    f.start(WindowFixture::TimerAsLeft);
         ASSERT_TRUE(arrivals);
         EXPECT_EQ(arrivals->startCalls, 1);
-        EXPECT_EQ(access->deviceNotification(), arrivals.data());
-        EXPECT_EQ(arrivals->parent(), window.get());
+        EXPECT_EQ(f.access().deviceNotification(), arrivals.data());
+        EXPECT_EQ(arrivals->parent(), &f.window());
         const QString expected = error == 0 ? QStringLiteral("Device Notification Registered.")
                                             : QStringLiteral("RegisterDeviceNotification failed with error '19'");
         EXPECT_TRUE(traces.lines().contains(expected)) << traces.lines().join(QLatin1Char('\n')).toStdString();
@@ -112,20 +120,21 @@ TEST_F(HotplugWindow, ArrivalOfAProbeConnectsItWhenNoneIsConnected)
     };
     for (const QString &path : paths) {
         SCOPED_TRACE(path.toStdString());
-        start({SimProbeBuilder::revisionB("B0001").unplugged()});
-        ASSERT_EQ(access->currentDevice().handle, HANDLE_NONE);
-        ASSERT_FALSE(window->acquisitionTimer()->isActive());
-        ASSERT_TRUE(probes->replug(QStringLiteral("B0001")));
+        f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").unplugged()});
+    f.start(WindowFixture::TimerAsLeft);
+        ASSERT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
+        ASSERT_FALSE(f.window().acquisitionTimer()->isActive());
+        ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0001")));
 
         TraceCapture traces;
         arrive(path);
-        EXPECT_TRUE(isOpenHandle(access->currentDevice().handle));
-        EXPECT_EQ(access->currentDevice().serialNumber, QStringLiteral("B0001"));
-        EXPECT_EQ(access->connectCount(), 1);
-        EXPECT_TRUE(window->acquisitionTimer()->isActive());
-        EXPECT_EQ(window->acquisitionTimer()->interval(), 1000);
-        EXPECT_EQ(access->deviceField().text(), QStringLiteral("HQX01B (simulated) B0001"));
-        EXPECT_TRUE(prompt.messages().isEmpty());
+        EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
+        EXPECT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0001"));
+        EXPECT_EQ(f.access().connectCount(), 1);
+        EXPECT_TRUE(f.window().acquisitionTimer()->isActive());
+        EXPECT_EQ(f.window().acquisitionTimer()->interval(), 1000);
+        EXPECT_EQ(f.access().deviceField().text(), QStringLiteral("HQX01B (simulated) B0001"));
+        EXPECT_TRUE(f.prompt().messages().isEmpty());
         const QStringList expected = {QStringLiteral("Device arrived '5'"), QStringLiteral("Device name: ") + path,
                                       QStringLiteral("device Handle ff")};
         for (const QString &line : expected)
@@ -136,8 +145,9 @@ TEST_F(HotplugWindow, ArrivalOfAProbeConnectsItWhenNoneIsConnected)
 
 TEST_F(HotplugWindow, ArrivalsThatNameNoProbeChangeNothing)
 {
-    start({SimProbeBuilder::revisionB("B0001").unplugged()});
-    ASSERT_TRUE(probes->replug(QStringLiteral("B0001")));
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").unplugged()});
+    f.start(WindowFixture::TimerAsLeft);
+    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0001")));
 
     const struct {
         int type;
@@ -153,112 +163,117 @@ TEST_F(HotplugWindow, ArrivalsThatNameNoProbeChangeNothing)
     for (const auto &event : ignored) {
         SCOPED_TRACE(event.path);
         arrive(QString::fromLatin1(event.path), event.type);
-        EXPECT_EQ(access->currentDevice().handle, HANDLE_NONE);
-        EXPECT_EQ(access->connectCount(), 0);
-        EXPECT_TRUE(access->deviceList().isEmpty()); // no discovery ran
-        EXPECT_EQ(probes->bus().openSessionCount(), 0);
-        EXPECT_FALSE(window->acquisitionTimer()->isActive());
+        EXPECT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
+        EXPECT_EQ(f.access().connectCount(), 0);
+        EXPECT_TRUE(f.access().deviceList().isEmpty()); // no discovery ran
+        EXPECT_EQ(f.probeBus().bus().openSessionCount(), 0);
+        EXPECT_FALSE(f.window().acquisitionTimer()->isActive());
     }
-    EXPECT_TRUE(prompt.messages().isEmpty());
+    EXPECT_TRUE(f.prompt().messages().isEmpty());
 
     // The probe was there all along.
     arrive(kProbePath);
-    EXPECT_TRUE(isOpenHandle(access->currentDevice().handle));
+    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
 }
 
 TEST_F(HotplugWindow, ArrivalWhileConnectedLeavesTheMeasurementAlone)
 {
-    start({SimProbeBuilder::revisionB("B0001"), SimProbeBuilder::revisionB("B0002").unplugged()});
-    const QString resource = probes->resourceOf(QStringLiteral("B0001"));
-    window->form().StartStopButton->click();
-    ASSERT_TRUE(access->loggingActive());
+    f.probes(
+        QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001"), SimProbeBuilder::revisionB("B0002").unplugged()});
+    f.start(WindowFixture::TimerAsLeft);
+    const QString resource = f.probeBus().resourceOf(QStringLiteral("B0001"));
+    f.window().form().StartStopButton->click();
+    ASSERT_TRUE(f.access().loggingActive());
     for (int s = 0; s < 3; ++s) {
-        clock.advanceMs(1000);
+        f.clock().advanceMs(1000);
         tick();
     }
-    const ViSession handle = access->currentDevice().handle;
-    const int samples = access->loggedSeries(CHANNEL_TEMPERATURE).size();
-    const int ticks = access->tickCount();
-    const qint64 reads = probes->bus().readCount(resource);
-    const int sessions = probes->bus().openSessionCount();
+    const ViSession handle = f.access().currentDevice().handle;
+    const int samples = f.access().loggedSeries(CHANNEL_TEMPERATURE).size();
+    const int ticks = f.access().tickCount();
+    const qint64 reads = f.probeBus().bus().readCount(resource);
+    const int sessions = f.probeBus().bus().openSessionCount();
     ASSERT_GT(samples, 0);
 
     // Another probe of the family comes along.
-    ASSERT_TRUE(probes->replug(QStringLiteral("B0002")));
+    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0002")));
     arrive(QStringLiteral("\\\\?\\USB#VID_7F3C&PID_80F8#B0002#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"));
 
-    EXPECT_EQ(access->currentDevice().handle, handle);
-    EXPECT_EQ(access->currentDevice().serialNumber, QStringLiteral("B0001"));
-    EXPECT_EQ(access->connectCount(), 1);
-    EXPECT_TRUE(access->loggingActive());
-    EXPECT_TRUE(window->form().StartStopButton->isChecked());
-    EXPECT_EQ(access->loggedSeries(CHANNEL_TEMPERATURE).size(), samples);
-    EXPECT_EQ(access->tickCount(), ticks);
-    EXPECT_EQ(probes->bus().readCount(resource), reads);
-    EXPECT_EQ(probes->bus().openSessionCount(), sessions);
-    EXPECT_TRUE(prompt.messages().isEmpty());
+    EXPECT_EQ(f.access().currentDevice().handle, handle);
+    EXPECT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0001"));
+    EXPECT_EQ(f.access().connectCount(), 1);
+    EXPECT_TRUE(f.access().loggingActive());
+    EXPECT_TRUE(f.window().form().StartStopButton->isChecked());
+    EXPECT_EQ(f.access().loggedSeries(CHANNEL_TEMPERATURE).size(), samples);
+    EXPECT_EQ(f.access().tickCount(), ticks);
+    EXPECT_EQ(f.probeBus().bus().readCount(resource), reads);
+    EXPECT_EQ(f.probeBus().bus().openSessionCount(), sessions);
+    EXPECT_TRUE(f.prompt().messages().isEmpty());
 
     // Logging goes on.
-    clock.advanceMs(1000);
+    f.clock().advanceMs(1000);
     tick();
-    EXPECT_GT(access->loggedSeries(CHANNEL_TEMPERATURE).size(), samples);
+    EXPECT_GT(f.access().loggedSeries(CHANNEL_TEMPERATURE).size(), samples);
 }
 
 TEST_F(HotplugWindow, ArrivalAfterAMenuDisconnectConnectsNothing)
 {
-    start({SimProbeBuilder::revisionB("B0001")});
-    prompt.answerMessage(QMessageBox::Yes);
-    window->deviceDisconnectRequest();
-    ASSERT_EQ(access->currentDevice().handle, HANDLE_NONE);
-    ASSERT_TRUE(access->disconnectedByMenu());
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001")});
+    f.start(WindowFixture::TimerAsLeft);
+    f.prompt().answerMessage(QMessageBox::Yes);
+    f.window().deviceDisconnectRequest();
+    ASSERT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
+    ASSERT_TRUE(f.access().disconnectedByMenu());
 
     arrive(kProbePath);
-    EXPECT_EQ(access->currentDevice().handle, HANDLE_NONE);
-    EXPECT_EQ(access->connectCount(), 1);
-    EXPECT_EQ(probes->bus().openSessionCount(), 0);
-    EXPECT_TRUE(access->disconnectedByMenu());
-    EXPECT_TRUE(access->deviceField().text().isEmpty());
+    EXPECT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
+    EXPECT_EQ(f.access().connectCount(), 1);
+    EXPECT_EQ(f.probeBus().bus().openSessionCount(), 0);
+    EXPECT_TRUE(f.access().disconnectedByMenu());
+    EXPECT_TRUE(f.access().deviceField().text().isEmpty());
 }
 
 TEST_F(HotplugWindow, ArrivalReconnectsASuspendedConnectionAtOnce)
 {
-    start({SimProbeBuilder::revisionB("B0001")});
-    const QString resource = probes->resourceOf(QStringLiteral("B0001"));
-    ASSERT_TRUE(probes->unplug(QStringLiteral("B0001")));
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001")});
+    f.start(WindowFixture::TimerAsLeft);
+    const QString resource = f.probeBus().resourceOf(QStringLiteral("B0001"));
+    ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("B0001")));
     tick();
-    ASSERT_EQ(access->currentDevice().handle, HANDLE_SUSPENDED);
-    ASSERT_TRUE(access->suspendPending());
+    ASSERT_EQ(f.access().currentDevice().handle, HANDLE_SUSPENDED);
+    ASSERT_TRUE(f.access().suspendPending());
 
     // Well within the grace period.
-    clock.advanceMs(2000);
-    ASSERT_TRUE(probes->replug(QStringLiteral("B0001")));
+    f.clock().advanceMs(2000);
+    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0001")));
     arrive(kProbePath);
-    EXPECT_TRUE(isOpenHandle(access->currentDevice().handle));
-    EXPECT_EQ(access->currentDevice().serialNumber, QStringLiteral("B0001"));
-    EXPECT_FALSE(access->suspendPending());
-    EXPECT_EQ(access->connectCount(), 2);
-    EXPECT_EQ(access->deviceField().text(), QStringLiteral("HQX01B (simulated) B0001"));
-    EXPECT_EQ(count(kDisconnectTitle), 0);
+    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
+    EXPECT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0001"));
+    EXPECT_FALSE(f.access().suspendPending());
+    EXPECT_EQ(f.access().connectCount(), 2);
+    EXPECT_EQ(f.access().deviceField().text(), QStringLiteral("HQX01B (simulated) B0001"));
+    EXPECT_EQ(f.messageCount(kDisconnectTitle), 0);
 
-    const qint64 reads = probes->bus().readCount(resource, 1, KVHQX_ATTR_CURRENT);
-    clock.advanceMs(1000);
+    const qint64 reads = f.probeBus().bus().readCount(resource, 1, KVHQX_ATTR_CURRENT);
+    f.clock().advanceMs(1000);
     tick();
-    EXPECT_EQ(probes->bus().readCount(resource, 1, KVHQX_ATTR_CURRENT), reads + 1);
+    EXPECT_EQ(f.probeBus().bus().readCount(resource, 1, KVHQX_ATTR_CURRENT), reads + 1);
 }
 
 TEST_F(HotplugWindow, ArrivalAfterALostConnectionReconnects)
 {
-    start({SimProbeBuilder::revisionB("B0001")});
-    ASSERT_TRUE(probes->unplug(QStringLiteral("B0001")));
-    window->deviceDisconnectRequest(true);
-    ASSERT_EQ(access->currentDevice().handle, HANDLE_NONE);
-    ASSERT_FALSE(access->disconnectedByMenu());
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001")});
+    f.start(WindowFixture::TimerAsLeft);
+    ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("B0001")));
+    f.window().deviceDisconnectRequest(true);
+    ASSERT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
+    ASSERT_FALSE(f.access().disconnectedByMenu());
 
-    ASSERT_TRUE(probes->replug(QStringLiteral("B0001")));
+    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0001")));
     arrive(kProbePath);
-    EXPECT_TRUE(isOpenHandle(access->currentDevice().handle));
-    EXPECT_EQ(access->connectCount(), 2);
-    EXPECT_TRUE(window->acquisitionTimer()->isActive());
+    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
+    EXPECT_EQ(f.access().connectCount(), 2);
+    EXPECT_TRUE(f.window().acquisitionTimer()->isActive());
 }
 
 } // namespace

@@ -1,17 +1,13 @@
 // The preferred temperature unit question: its form, its signal, how it is closed,
 // and its use at the first start of the main window.
-#include "app/VelmoraGUI.h"
-#include "channels/SetupPanel.h"
-#include "dialogs/TempUnitPanel.h"
+#include "WindowFixture.h"
 
-#include "ScriptedPrompt.h"
-#include "VelmoraGUITestAccess.h"
+#include "dialogs/TempUnitPanel.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -128,32 +124,15 @@ TEST(TempUnitPanelQuestion, ClosingByTheTitleBarTakesTheUnitSelectedThen)
 
 // ------------------------------------------------------------ on the main window
 
-class TempUnitWindowTest : public ::testing::Test
-{
-protected:
-    static void setStoredUnit(const QVariant &unit)
-    {
-        QSettings s(QStringLiteral("Korvane GmbH"), QStringLiteral("Temperature Sensor Probe HQX 01"));
-        s.remove(QStringLiteral("AppSettings"));
-        if (unit.isValid())
-            s.setValue(QStringLiteral("AppSettings/Temperature Unit"), unit);
-    }
-    static QVariant storedUnit()
-    {
-        QSettings s(QStringLiteral("Korvane GmbH"), QStringLiteral("Temperature Sensor Probe HQX 01"));
-        return s.value(QStringLiteral("AppSettings/Temperature Unit"));
-    }
+// The question records whether the busy cursor is off while it is open and whether the
+// window is its parent, then selects answer and closes the dialog by "OK" or by its
+// close button.
+struct UnitQuestion {
+    int asked = 0;
+    bool cursorOffWhileAsked = false;
+    bool parentIsWindow = false;
 
-    void SetUp() override { setStoredUnit(QVariant()); }
-    void TearDown() override
-    {
-        window.reset();
-        TempUnitPanel::setRunner([](TempUnitPanel &) {});
-        setStoredUnit(QVariant());
-    }
-
-    // The question records whether the busy cursor is off while it is open, then
-    // selects answer and closes the dialog by "OK" or by its close button.
+    ~UnitQuestion() { TempUnitPanel::setRunner([](TempUnitPanel &) {}); }
     void answerWith(int answer, bool byOk)
     {
         TempUnitPanel::setRunner([this, answer, byOk](TempUnitPanel &panel) {
@@ -167,15 +146,9 @@ protected:
                 panel.close();
         });
     }
-
-    ScriptedPrompt prompt;
-    std::unique_ptr<VelmoraGUI> window;
-    int asked = 0;
-    bool cursorOffWhileAsked = false;
-    bool parentIsWindow = false;
 };
 
-TEST_F(TempUnitWindowTest, FirstStartAsksOnceAndTheAnswerIsUsedAndStored)
+TEST(TempUnitWindowTest, FirstStartAsksOnceAndTheAnswerIsUsedAndStored)
 {
     struct Case {
         int answer;
@@ -183,39 +156,42 @@ TEST_F(TempUnitWindowTest, FirstStartAsksOnceAndTheAnswerIsUsedAndStored)
     };
     for (const Case c : {Case{1, true}, Case{2, false}, Case{0, true}}) {
         SCOPED_TRACE(::testing::Message() << "answer " << c.answer << (c.byOk ? " by OK" : " by close"));
-        setStoredUnit(QVariant());
-        asked = 0;
-        answerWith(c.answer, c.byOk);
-        window = std::make_unique<VelmoraGUI>();
-        VelmoraGUITestAccess access(*window);
+        WindowFixture f;
+        f.clearStore();
+        UnitQuestion question;
+        question.answerWith(c.answer, c.byOk);
+        f.start();
 
-        EXPECT_EQ(asked, 1);
-        EXPECT_TRUE(parentIsWindow);
-        EXPECT_TRUE(cursorOffWhileAsked);
+        EXPECT_EQ(question.asked, 1);
+        EXPECT_TRUE(question.parentIsWindow);
+        EXPECT_TRUE(question.cursorOffWhileAsked);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(access.guiSettings().temperatureUnit, c.answer);
-        EXPECT_EQ(window->setupPanel()->getTemperatureUnitIndex(), c.answer);
-        EXPECT_EQ(access.tempUnitPanel()->selectedUnit(), c.answer);
+        EXPECT_EQ(f.window().temperatureUnit(), c.answer);
+        EXPECT_EQ(f.panel().getTemperatureUnitIndex(), c.answer);
+        ASSERT_NE(f.window().findChild<TempUnitPanel *>(), nullptr);
+        EXPECT_EQ(f.window().findChild<TempUnitPanel *>()->selectedUnit(), c.answer);
 
-        window.reset();
-        EXPECT_EQ(storedUnit().toInt(), c.answer);
+        f.quit();
+        EXPECT_EQ(f.stored().temperatureUnit, c.answer);
 
         // From then on the question is not asked again.
-        window = std::make_unique<VelmoraGUI>();
-        EXPECT_EQ(asked, 1);
-        window.reset();
+        f.start();
+        EXPECT_EQ(question.asked, 1);
     }
 }
 
-TEST_F(TempUnitWindowTest, AStoredUnitIsNotAskedFor)
+TEST(TempUnitWindowTest, AStoredUnitIsNotAskedFor)
 {
-    answerWith(1, true);
     for (int unit : {0, 2}) {
-        setStoredUnit(unit);
-        window = std::make_unique<VelmoraGUI>();
-        EXPECT_EQ(asked, 0);
-        EXPECT_EQ(VelmoraGUITestAccess(*window).guiSettings().temperatureUnit, unit);
-        window.reset();
+        WindowFixture f;
+        GuiSettings stored;
+        stored.temperatureUnit = unit;
+        f.store(stored);
+        UnitQuestion question;
+        question.answerWith(1, true);
+        f.start();
+        EXPECT_EQ(question.asked, 0);
+        EXPECT_EQ(f.window().temperatureUnit(), unit);
     }
 }
 

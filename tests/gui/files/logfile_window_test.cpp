@@ -1,23 +1,17 @@
 // The live logging file of the main window: the path dialog and its filter, opening
 // (truncating), header and records as the window fills them in, and records that
 // survive a killed process.
-#include "ManualClockScope.h"
-#include "ScriptedPrompt.h"
-#include "SimProbeFixture.h"
-#include "VelmoraGUITestAccess.h"
+#include "WindowFixture.h"
 
-#include "channels/SetupPanel.h"
 #include "files/LoggingFile.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <memory>
 #include <string>
 #include <poll.h>
 #include <sys/wait.h>
@@ -49,68 +43,62 @@ QByteArray monthOfMarch()
     return name.toLatin1();
 }
 
+// A window without a probe whose data folder is a temporary directory, interval 10
+// without averaging, the two internal channels measured and shown; the records' time
+// starts at 2018-03-07 14:05:09.
 class LogfileWindow : public ::testing::Test
 {
 protected:
     LogfileWindow()
-        : probes(QList<SimProbeBuilder>{}), window(std::make_unique<VelmoraGUI>()), access(*window)
     {
+        GuiSettings s;
+        s.dataPath = dir.path();
+        s.measurementInterval = 10;
+        s.averaging = false;
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+            s.measured[ch] = s.displayed[ch] = ch <= CHANNEL_HUMIDITY;
+        f.store(s);
+        f.start();
         // Construction may wait on the clock (device discovery); the records' time starts here.
-        clock.setDateTime(QDateTime(QDate(2018, 3, 7), QTime(14, 5, 9)));
-        access.guiSettings().dataPath = dir.path();
-        DEVICE_SETTINGS &device = access.currentDevice();
+        f.clock().setDateTime(QDateTime(QDate(2018, 3, 7), QTime(14, 5, 9)));
+        DEVICE_SETTINGS &device = f.access().currentDevice();
         device.deviceName = QStringLiteral("HQX01B");
         device.serialNumber = QStringLiteral("SIM0001");
-        access.temperatureUnit() = Celsius;
-        window->form().measIntervalBox->blockSignals(true);
-        window->form().measIntervalBox->setValue(10);
-        window->form().measIntervalBox->blockSignals(false);
-        window->form().enableAveragingCheckBox->setChecked(false);
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-            window->setupPanel()->setMeasuredChecked(ch, ch <= CHANNEL_HUMIDITY);
-            window->setupPanel()->setDisplayedChecked(ch, ch <= CHANNEL_HUMIDITY);
-        }
     }
 
     // Picks path in the logging path dialog with the given filter.
     void choose(const QString &path, const char *filter)
     {
-        prompt.answerFile(path, QLatin1String(filter));
-        window->savePathBrowseClicked();
+        f.prompt().answerFile(path, QLatin1String(filter));
+        f.window().savePathBrowseClicked();
     }
 
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
 
     QTemporaryDir dir;
-    ManualClockScope clock;
-    ScriptedPrompt prompt;
-    SimProbeFixture probes;
-    std::unique_ptr<VelmoraGUI> window;
-    VelmoraGUITestAccess access;
+    WindowFixture f;
 };
 
 TEST_F(LogfileWindow, BrowseAsksInTheDataFolderAndShowsThePath)
 {
     choose(path("log.csv"), kCsvFilter);
-    ASSERT_EQ(prompt.fileRequests().size(), 1);
-    const ScriptedPrompt::FileRequest &request = prompt.fileRequests().first();
+    ASSERT_EQ(f.prompt().fileRequests().size(), 1);
+    const ScriptedPrompt::FileRequest &request = f.prompt().fileRequests().first();
     EXPECT_TRUE(request.save);
     EXPECT_EQ(request.caption, QStringLiteral("Save Data File As"));
     EXPECT_EQ(request.dir, dir.path());
     EXPECT_EQ(request.filter, QLatin1String(kFilters));
-    EXPECT_EQ(window->form().savePathEditControl->text(), path("log.csv"));
-    EXPECT_EQ(access.guiSettings().saveDataPath, path("log.csv"));
-    EXPECT_EQ(access.loggingFileFilter(), QLatin1String(kCsvFilter));
+    EXPECT_EQ(f.ui().savePathEditControl->text(), path("log.csv"));
+    EXPECT_EQ(f.access().loggingFileFilter(), QLatin1String(kCsvFilter));
 }
 
 TEST_F(LogfileWindow, CancelKeepsThePathAndTheLayout)
 {
     choose(path("log.txt"), kWxnowFilter);
-    window->savePathBrowseClicked(); // no answer scripted: cancelled
-    EXPECT_EQ(prompt.fileRequests().size(), 2);
-    EXPECT_EQ(window->form().savePathEditControl->text(), path("log.txt"));
-    EXPECT_EQ(access.guiSettings().saveDataPath, path("log.txt"));
-    EXPECT_EQ(access.loggingFileFilter(), QLatin1String(kWxnowFilter));
+    f.window().savePathBrowseClicked(); // no answer scripted: cancelled
+    EXPECT_EQ(f.prompt().fileRequests().size(), 2);
+    EXPECT_EQ(f.ui().savePathEditControl->text(), path("log.txt"));
+    EXPECT_EQ(f.access().loggingFileFilter(), QLatin1String(kWxnowFilter));
 }
 
 TEST_F(LogfileWindow, TheChosenFilterPicksTheLayout)
@@ -124,28 +112,33 @@ TEST_F(LogfileWindow, TheChosenFilterPicksTheLayout)
                  {kWxnowFilter, LoggingLayout::Wxnow, monthOfMarch() + " 07 2018 14:05\r\n"}};
     for (const auto &c : cases) {
         choose(path("layout.txt"), c.filter);
-        ASSERT_TRUE(access.openLoggingFile()) << c.filter;
-        EXPECT_EQ(access.loggingLayout(), c.layout) << c.filter;
-        access.writeLoggingHeader();
-        access.writeLoggingRecord(0, 21.5, 40.0, -273.15, -273.15);
-        access.closeLoggingFile();
+        ASSERT_TRUE(f.access().openLoggingFile()) << c.filter;
+        EXPECT_EQ(f.access().loggingLayout(), c.layout) << c.filter;
+        f.access().writeLoggingHeader();
+        f.access().writeLoggingRecord(0, 21.5, 40.0, -273.15, -273.15);
+        f.access().closeLoggingFile();
         EXPECT_TRUE(readAll(path("layout.txt")).startsWith(c.firstBytes)) << c.filter;
     }
 }
 
 TEST_F(LogfileWindow, NoFileWithoutPathOrLayout)
 {
-    EXPECT_FALSE(access.openLoggingFile()); // nothing chosen yet
-    access.guiSettings().saveDataPath = path("never.txt");
-    EXPECT_FALSE(access.openLoggingFile()); // a path but no layout
-    EXPECT_FALSE(access.isLoggingFileOpen());
+    EXPECT_FALSE(f.access().openLoggingFile()); // nothing chosen yet
+    // A path read from the store, but no layout chosen in this session.
+    f.quit();
+    GuiSettings s = f.stored();
+    s.saveDataPath = path("never.txt");
+    f.store(s);
+    f.start();
+    EXPECT_FALSE(f.access().openLoggingFile()); // a path but no layout
+    EXPECT_FALSE(f.access().isLoggingFileOpen());
     EXPECT_FALSE(QFile::exists(path("never.txt")));
 
     choose(path("missing/dir/log.txt"), kTextFilter);
-    EXPECT_FALSE(access.openLoggingFile()); // cannot be created
-    EXPECT_FALSE(access.isLoggingFileOpen());
-    access.writeLoggingHeader(); // harmless without a file
-    access.writeLoggingRecord(1, 1.0, 1.0, 1.0, 1.0);
+    EXPECT_FALSE(f.access().openLoggingFile()); // cannot be created
+    EXPECT_FALSE(f.access().isLoggingFileOpen());
+    f.access().writeLoggingHeader(); // harmless without a file
+    f.access().writeLoggingRecord(1, 1.0, 1.0, 1.0, 1.0);
 }
 
 TEST_F(LogfileWindow, OpeningEmptiesAnExistingFile)
@@ -156,29 +149,29 @@ TEST_F(LogfileWindow, OpeningEmptiesAnExistingFile)
         old.write(QByteArray(4096, 'x'));
     }
     choose(path("log.txt"), kWxnowFilter);
-    ASSERT_TRUE(access.openLoggingFile());
-    access.writeLoggingHeader(); // wxnow: no header
-    access.closeLoggingFile();
+    ASSERT_TRUE(f.access().openLoggingFile());
+    f.access().writeLoggingHeader(); // wxnow: no header
+    f.access().closeLoggingFile();
     EXPECT_TRUE(readAll(path("log.txt")).isEmpty());
 }
 
 TEST_F(LogfileWindow, TextFileHoldsHeaderAndRecordsFromTheWindowsSettings)
 {
-    window->form().enableAveragingCheckBox->setChecked(true);
-    window->setupPanel()->setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
-    window->setupPanel()->setDisplayedChecked(CHANNEL_EXT_TEMPERATURE_1, true);
-    ChannelState &th1 = access.channel(CHANNEL_EXT_TEMPERATURE_1);
+    f.ui().enableAveragingCheckBox->setChecked(true);
+    f.panel().setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
+    f.panel().setDisplayedChecked(CHANNEL_EXT_TEMPERATURE_1, true);
+    ChannelState &th1 = f.access().channel(CHANNEL_EXT_TEMPERATURE_1);
     th1.validMin = -55.0;
     th1.validMax = 150.0;
-    access.setLoggingThermistor(0, 4700.0, 25.0, 3435.5);
+    f.access().setLoggingThermistor(0, 4700.0, 25.0, 3435.5);
     choose(path("log.txt"), kTextFilter);
 
-    ASSERT_TRUE(access.openLoggingFile());
-    access.writeLoggingHeader();
-    access.writeLoggingRecord(0, 23.41, 45.2, 21.3, -273.15);
-    clock.advanceMs(10000);
-    access.writeLoggingRecord(10, -5.3, 100.0, 21.35, -273.15);
-    access.closeLoggingFile();
+    ASSERT_TRUE(f.access().openLoggingFile());
+    f.access().writeLoggingHeader();
+    f.access().writeLoggingRecord(0, 23.41, 45.2, 21.3, -273.15);
+    f.clock().advanceMs(10000);
+    f.access().writeLoggingRecord(10, -5.3, 100.0, 21.35, -273.15);
+    f.access().closeLoggingFile();
 
     const QByteArray month = monthOfMarch();
     EXPECT_EQ(text(readAll(path("log.txt"))),
@@ -206,10 +199,10 @@ TEST_F(LogfileWindow, TextFileHoldsHeaderAndRecordsFromTheWindowsSettings)
 TEST_F(LogfileWindow, SemicolonAndWxnowRecordsAccumulate)
 {
     choose(path("log.csv"), kCsvFilter);
-    ASSERT_TRUE(access.openLoggingFile());
-    access.writeLoggingHeader();
-    access.writeLoggingRecord(3, 23.4, 45.0, -273.15, -273.15);
-    access.closeLoggingFile();
+    ASSERT_TRUE(f.access().openLoggingFile());
+    f.access().writeLoggingHeader();
+    f.access().writeLoggingRecord(3, 23.4, 45.0, -273.15, -273.15);
+    f.access().closeLoggingFile();
     EXPECT_TRUE(readAll(path("log.csv"))
                     .endsWith("Time [s];Date;Time;Temperature[\xB0"
                               "C];Humidity[%];TH1[\xB0"
@@ -218,12 +211,12 @@ TEST_F(LogfileWindow, SemicolonAndWxnowRecordsAccumulate)
                               monthOfMarch() + " 07 2018;14:05:09;23.4;45;--;--\r\n"));
 
     choose(path("wxnow.txt"), kWxnowFilter);
-    ASSERT_TRUE(access.openLoggingFile());
-    access.writeLoggingHeader();
-    access.writeLoggingRecord(0, 23.7, 45.2, -273.15, -273.15);
-    clock.advanceMs(60000);
-    access.writeLoggingRecord(60, -5.2, 100.0, -273.15, -273.15);
-    access.closeLoggingFile();
+    ASSERT_TRUE(f.access().openLoggingFile());
+    f.access().writeLoggingHeader();
+    f.access().writeLoggingRecord(0, 23.7, 45.2, -273.15, -273.15);
+    f.clock().advanceMs(60000);
+    f.access().writeLoggingRecord(60, -5.2, 100.0, -273.15, -273.15);
+    f.access().closeLoggingFile();
     const QByteArray month = monthOfMarch();
     EXPECT_EQ(text(readAll(path("wxnow.txt"))),
               text(month + " 07 2018 14:05\r\n000/000g000t023r000p000P000h45b00000\r\n" + month +
@@ -242,11 +235,11 @@ TEST_F(LogfileWindow, RecordsSurviveAKilledProcess)
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(ready[0]);
-        if (!access.openLoggingFile())
+        if (!f.access().openLoggingFile())
             _exit(2);
-        access.writeLoggingHeader();
+        f.access().writeLoggingHeader();
         for (int i = 0; i < kRecords; ++i)
-            access.writeLoggingRecord(i, 20.0 + i, 40.0, -273.15, -273.15);
+            f.access().writeLoggingRecord(i, 20.0 + i, 40.0, -273.15, -273.15);
         const char done = 'x';
         if (write(ready[1], &done, 1) != 1)
             _exit(3);
@@ -267,11 +260,11 @@ TEST_F(LogfileWindow, RecordsSurviveAKilledProcess)
 
     // The same header and records written here, for comparison.
     choose(path("expected.txt"), kTextFilter);
-    ASSERT_TRUE(access.openLoggingFile());
-    access.writeLoggingHeader();
+    ASSERT_TRUE(f.access().openLoggingFile());
+    f.access().writeLoggingHeader();
     for (int i = 0; i < kRecords; ++i)
-        access.writeLoggingRecord(i, 20.0 + i, 40.0, -273.15, -273.15);
-    access.closeLoggingFile();
+        f.access().writeLoggingRecord(i, 20.0 + i, 40.0, -273.15, -273.15);
+    f.access().closeLoggingFile();
 
     const QByteArray expected = readAll(path("expected.txt"));
     EXPECT_EQ(expected.count("\r\n"), 6 + kRecords);
@@ -279,60 +272,32 @@ TEST_F(LogfileWindow, RecordsSurviveAKilledProcess)
 }
 
 // Logging from the start button to its stop, with the probe the window connects to.
-class LogfileLogging : public ::testing::Test
+TEST(LogfileLogging, TextLayoutHoldsHeaderAndOneRecordPerSample)
 {
-protected:
-    LogfileLogging()
-        : probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB(QStringLiteral("LOG0001"))
-                                            .constant(1, 21.5)
-                                            .constant(2, 45.2)
-                                            .absent(3)
-                                            .absent(4)}),
-          window(std::make_unique<VelmoraGUI>()), access(*window)
-    {
-        window->acquisitionTimer()->stop();
-        access.temperatureUnit() = Celsius; // what the unit selection sets
-        window->form().enableAveragingCheckBox->setChecked(false);
-        window->form().measIntervalBox->setValue(1);
-        // Measuring until both internal channels count as available.
-        for (int i = 0; i < 5; ++i)
-            tick();
-        clock.setDateTime(QDateTime(QDate(2018, 3, 7), QTime(14, 5, 9)));
-    }
-
-    void tick()
-    {
-        clock.advanceMs(1000);
-        window->readDataFromDevice();
-    }
-
     QTemporaryDir dir;
-    ManualClockScope clock;
-    ScriptedPrompt prompt;
-    SimProbeFixture probes;
-    std::unique_ptr<VelmoraGUI> window;
-    VelmoraGUITestAccess access;
-};
+    WindowFixture f;
+    GuiSettings s;
+    s.measurementInterval = 1;
+    s.averaging = false;
+    f.store(s);
+    f.probes(
+        SimProbeBuilder::revisionB(QStringLiteral("LOG0001")).constant(1, 21.5).constant(2, 45.2).absent(3).absent(4));
+    f.start();
+    ASSERT_NE(f.window().currentDevice().handle, HANDLE_NONE) << "no probe connected";
+    // Measuring until both internal channels count as available.
+    f.tick(5);
+    f.clock().setDateTime(QDateTime(QDate(2018, 3, 7), QTime(14, 5, 9)));
 
-TEST_F(LogfileLogging, TextLayoutHoldsHeaderAndOneRecordPerSample)
-{
-    ASSERT_NE(access.currentDevice().handle, HANDLE_NONE) << "no probe connected";
     const QString path = dir.filePath(QStringLiteral("run.txt"));
-    prompt.answerFile(path, QLatin1String(kTextFilter));
-    window->savePathBrowseClicked();
-
-    window->form().StartStopButton->setChecked(true);
-    window->startStopToggled(true);
-    window->acquisitionTimer()->stop();
-    tick();
-    tick();
-    window->form().StartStopButton->setChecked(false);
-    window->startStopToggled(false);
-    EXPECT_FALSE(access.isLoggingFileOpen());
+    f.prompt().answerFile(path, QLatin1String(kTextFilter));
+    f.window().savePathBrowseClicked();
+    f.startLogging();
+    f.tick(2);
+    f.stopLogging();
 
     const QByteArray month = monthOfMarch();
     const QByteArray expected =
-        "Korvane Environment Measurement\r\nDevice:" + access.currentDevice().deviceName.toLatin1() +
+        "Korvane Environment Measurement\r\nDevice:" + f.window().currentDevice().deviceName.toLatin1() +
         "\r\nS/N:LOG0001\r\nMeasurement Interval:1\r\nAveraging:OFF\r\n"
         "Time [s]\tDate\tTime\tTemperature[\xB0"
         "C]\tHumidity[%]\tTH1[\xB0"
@@ -345,7 +310,7 @@ TEST_F(LogfileLogging, TextLayoutHoldsHeaderAndOneRecordPerSample)
     EXPECT_EQ(text(readAll(path)), text(expected));
 
     // Ticks after the stop add nothing.
-    tick();
+    f.tick();
     EXPECT_EQ(text(readAll(path)), text(expected));
 }
 

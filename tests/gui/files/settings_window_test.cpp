@@ -1,47 +1,33 @@
 // Persistent settings on the main window: read at construction with the default
 // folders, written at destruction in °C, and read back by the next window.
-#include "app/VelmoraGUI.h"
-#include "channels/SetupPanel.h"
+#include "WindowFixture.h"
+
 #include "dialogs/TempUnitPanel.h"
 #include "files/AppSettingsStore.h"
-
-#include "ScriptedPrompt.h"
-#include "VelmoraGUITestAccess.h"
+#include "files/SettingsGroup.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace {
-
-const QString kAppName = QStringLiteral("Temperature Sensor Probe HQX 01");
 
 class SettingsWindowTest : public ::testing::Test
 {
 protected:
-    static std::unique_ptr<QSettings> group()
-    {
-        auto s = std::make_unique<QSettings>(QStringLiteral("Korvane GmbH"), kAppName);
-        s->beginGroup(QStringLiteral("AppSettings"));
-        return s;
-    }
-    static QVariant stored(const char *key) { return group()->value(QString::fromLatin1(key)); }
-    static void clearStore()
-    {
-        QSettings s(QStringLiteral("Korvane GmbH"), kAppName);
-        s.remove(QStringLiteral("AppSettings"));
-    }
     static QString korvaneFolder() { return AppSettingsStore::documentsFolder() + QStringLiteral("/Korvane"); }
-
-    void SetUp() override
+    static QString defaultFolder(const char *name)
     {
-        clearStore();
+        return korvaneFolder() + QLatin1Char('/') + SettingsIdentity::applicationName() + QLatin1Char('/') +
+               QLatin1String(name);
+    }
+
+    SettingsWindowTest()
+    {
         // Unit question: counts and answers with m_answer by "OK".
         TempUnitPanel::setRunner([this](TempUnitPanel &panel) {
             ++m_asked;
@@ -49,66 +35,59 @@ protected:
             panel.findChild<QPushButton *>(QStringLiteral("settingsOkButton"))->click();
         });
     }
-    void TearDown() override
+    ~SettingsWindowTest() override
     {
-        window.reset();
+        f.quit();
         TempUnitPanel::setRunner([](TempUnitPanel &) {});
-        clearStore();
     }
 
-    void start()
+    // The unit chosen in the settings dialog, as the user chooses it.
+    void chooseUnit(int unit)
     {
-        window = std::make_unique<VelmoraGUI>();
-        access = std::make_unique<VelmoraGUITestAccess>(*window);
+        f.panel().findChild<QComboBox *>(QStringLiteral("temperatureUnitValue"))->setCurrentIndex(unit);
     }
 
-    // The temperature unit in every place the window keeps it.
-    void useUnit(int unit)
-    {
-        window->setupPanel()->setTemperatureUnitIndex(unit);
-        access->temperatureUnit() = unit;
-    }
-
-    ScriptedPrompt prompt;
+    WindowFixture f;
     int m_asked = 0;
     int m_answer = 0;
-    std::unique_ptr<VelmoraGUI> window;
-    std::unique_ptr<VelmoraGUITestAccess> access;
 };
 
 TEST_F(SettingsWindowTest, FirstStartCreatesTheDefaultFoldersAndTakesTheAnsweredUnit)
 {
     QDir(korvaneFolder()).removeRecursively();
+    f.clearStore();
     m_answer = 2;
-    start();
+    f.start();
 
     EXPECT_EQ(m_asked, 1);
-    const GuiSettings &s = access->guiSettings();
-    const QString base = korvaneFolder() + QStringLiteral("/") + kAppName;
-    EXPECT_EQ(s.dataPath, base + QStringLiteral("/Data"));
-    EXPECT_EQ(s.configPath, base + QStringLiteral("/Config"));
-    EXPECT_TRUE(QFileInfo(s.dataPath).isDir());
-    EXPECT_TRUE(QFileInfo(s.configPath).isDir());
+    EXPECT_TRUE(QFileInfo(defaultFolder("Data")).isDir());
+    EXPECT_TRUE(QFileInfo(defaultFolder("Config")).isDir());
+    EXPECT_EQ(f.window().temperatureUnit(), 2);
+    EXPECT_EQ(f.panel().getTemperatureUnitIndex(), 2);
+    EXPECT_EQ(f.panel().getAnalogHigh(CHANNEL_HUMIDITY), 60.0);
+    EXPECT_EQ(f.ui().numberOfSamplesValue->value(), 100);
+    f.quit();
+    const GuiSettings s = f.stored();
+    EXPECT_EQ(s.dataPath, defaultFolder("Data"));
+    EXPECT_EQ(s.configPath, defaultFolder("Config"));
     EXPECT_EQ(s.temperatureUnit, 2);
-    EXPECT_EQ(window->setupPanel()->getTemperatureUnitIndex(), 2);
-    EXPECT_EQ(s.limitHigh[CHANNEL_HUMIDITY], 60.0);
-    EXPECT_EQ(s.numberOfSamples, 100);
 }
 
 TEST_F(SettingsWindowTest, DefaultFoldersAreCreatedEvenWhenTheStoredPathsPointElsewhere)
 {
-    group()->setValue(QStringLiteral("DataPath"), QStringLiteral("/elsewhere/data"));
-    group()->setValue(QStringLiteral("ConfigPath"), QStringLiteral("/elsewhere/config"));
-    group()->setValue(QStringLiteral("Temperature Unit"), 0);
+    GuiSettings stored;
+    stored.dataPath = QStringLiteral("/elsewhere/data");
+    stored.configPath = QStringLiteral("/elsewhere/config");
+    f.store(stored);
     QDir(korvaneFolder()).removeRecursively();
-    start();
+    f.start();
 
     EXPECT_EQ(m_asked, 0);
-    EXPECT_EQ(access->guiSettings().dataPath, QStringLiteral("/elsewhere/data"));
-    EXPECT_EQ(access->guiSettings().configPath, QStringLiteral("/elsewhere/config"));
-    const QString base = korvaneFolder() + QStringLiteral("/") + kAppName;
-    EXPECT_TRUE(QFileInfo(base + QStringLiteral("/Data")).isDir());
-    EXPECT_TRUE(QFileInfo(base + QStringLiteral("/Config")).isDir());
+    EXPECT_TRUE(QFileInfo(defaultFolder("Data")).isDir());
+    EXPECT_TRUE(QFileInfo(defaultFolder("Config")).isDir());
+    f.quit();
+    EXPECT_EQ(f.stored().dataPath, QStringLiteral("/elsewhere/data"));
+    EXPECT_EQ(f.stored().configPath, QStringLiteral("/elsewhere/config"));
 }
 
 TEST_F(SettingsWindowTest, SaveStoresTemperatureOffsetsAndLimitsInCelsiusAndHumidityAsItIs)
@@ -123,58 +102,61 @@ TEST_F(SettingsWindowTest, SaveStoresTemperatureOffsetsAndLimitsInCelsiusAndHumi
         {1, 9.0, 50.0, 86.0, 5.0, 10.0, 30.0},
         {2, -2.0, 283.15, 303.15, -2.0, 10.0, 30.0},
     };
-    start();
+    f.start();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.unit);
-        useUnit(c.unit);
-        SetupPanel *p = window->setupPanel();
+        chooseUnit(c.unit);
+        SetupPanel &p = f.panel();
         for (int ch : {1, 3, 4}) {
-            p->setOffsetBox(ch, 0, c.offset);
-            p->setAnalogLow(ch, c.low);
-            p->setAnalogHigh(ch, c.high);
+            p.setOffsetBox(ch, 0, c.offset);
+            p.setAnalogLow(ch, c.low);
+            p.setAnalogHigh(ch, c.high);
         }
-        p->setOffsetBox(CHANNEL_HUMIDITY, 0, 2.25);
-        p->setAnalogLow(CHANNEL_HUMIDITY, 25.0);
-        p->setAnalogHigh(CHANNEL_HUMIDITY, 75.0);
-        window->saveGuiSettings();
+        p.setOffsetBox(CHANNEL_HUMIDITY, 0, 2.25);
+        p.setAnalogLow(CHANNEL_HUMIDITY, 25.0);
+        p.setAnalogHigh(CHANNEL_HUMIDITY, 75.0);
+        f.window().saveGuiSettings();
 
-        EXPECT_EQ(stored("Temperature Unit").toInt(), c.unit);
-        for (const char *name : {"Temperature", "Temperature external 1", "Temperature external 2"}) {
-            const QByteArray prefix = QByteArray("Measurement Channel ") + name;
-            EXPECT_NEAR(stored(prefix + " Offset").toDouble(), c.offsetC, 1e-9) << name;
-            EXPECT_NEAR(stored(prefix + " Limit Low").toDouble(), c.lowC, 1e-9) << name;
-            EXPECT_NEAR(stored(prefix + " Limit High").toDouble(), c.highC, 1e-9) << name;
+        const GuiSettings s = f.stored();
+        EXPECT_EQ(s.temperatureUnit, c.unit);
+        for (int ch : {1, 3, 4}) {
+            EXPECT_NEAR(s.offset[ch], c.offsetC, 1e-9) << ch;
+            EXPECT_NEAR(s.limitLow[ch], c.lowC, 1e-9) << ch;
+            EXPECT_NEAR(s.limitHigh[ch], c.highC, 1e-9) << ch;
         }
-        EXPECT_DOUBLE_EQ(stored("Measurement Channel Humidity Offset").toDouble(), 2.25);
-        EXPECT_DOUBLE_EQ(stored("Measurement Channel Humidity Limit Low").toDouble(), 25.0);
-        EXPECT_DOUBLE_EQ(stored("Measurement Channel Humidity Limit High").toDouble(), 75.0);
+        EXPECT_DOUBLE_EQ(s.offset[CHANNEL_HUMIDITY], 2.25);
+        EXPECT_DOUBLE_EQ(s.limitLow[CHANNEL_HUMIDITY], 25.0);
+        EXPECT_DOUBLE_EQ(s.limitHigh[CHANNEL_HUMIDITY], 75.0);
     }
 }
 
 TEST_F(SettingsWindowTest, WhatTheWindowShowsAtShutdownIsReadByTheNextWindow)
 {
+    f.clearStore();
     m_answer = 1;
-    start();
+    f.start();
     ASSERT_EQ(m_asked, 1);
+    ASSERT_EQ(f.window().temperatureUnit(), Fahrenheit);
 
-    useUnit(Fahrenheit);
-    SetupPanel *p = window->setupPanel();
-    p->setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
-    p->setMeasuredChecked(CHANNEL_HUMIDITY, false);
-    p->setDisplayedChecked(CHANNEL_EXT_TEMPERATURE_2, true);
-    p->setDisplayedChecked(CHANNEL_TEMPERATURE, false);
-    p->setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Inlet"));
-    p->setExtName(CHANNEL_EXT_TEMPERATURE_2, QStringLiteral("Outlet"));
-    p->setOffsetBox(CHANNEL_TEMPERATURE, 0, 1.8);
-    p->setAnalogHigh(CHANNEL_TEMPERATURE, 104.0);
+    SetupPanel &p = f.panel();
+    p.setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
+    p.setMeasuredChecked(CHANNEL_HUMIDITY, false);
+    p.setDisplayedChecked(CHANNEL_EXT_TEMPERATURE_2, true);
+    p.setDisplayedChecked(CHANNEL_TEMPERATURE, false);
+    p.setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Inlet"));
+    p.setExtName(CHANNEL_EXT_TEMPERATURE_2, QStringLiteral("Outlet"));
+    p.setOffsetBox(CHANNEL_TEMPERATURE, 0, 1.8);
+    p.setAnalogHigh(CHANNEL_TEMPERATURE, 104.0);
 
-    Ui::VelmoraGUIClass &ui = window->form();
+    Ui::VelmoraGUIClass &ui = f.ui();
     ui.measIntervalBox->setValue(7);
     ui.enableAveragingCheckBox->setChecked(false);
     ui.timeScaleChoice->setCurrentIndex(2);
     ui.DisplayArea->setCurrentIndex(1);
-    access->guiSettings().saveDataPath = QStringLiteral("/logs/now.txt");
-    access->guiSettings().dataPath = QStringLiteral("/last/data");
+    QTemporaryDir logs;
+    const QString logPath = logs.filePath(QStringLiteral("now.txt"));
+    f.prompt().answerFile(logPath, QStringLiteral("Text Files (*.txt)"));
+    f.window().savePathBrowseClicked();
     // Logging-box slots may adjust each other's boxes; what counts is what they show.
     const int loggingMode = ui.loggingControlChoice->currentIndex();
     const int samples = ui.numberOfSamplesValue->value();
@@ -182,11 +164,8 @@ TEST_F(SettingsWindowTest, WhatTheWindowShowsAtShutdownIsReadByTheNextWindow)
     const int durationUnit = ui.durationUnitChoice->currentIndex();
     const bool averaging = ui.enableAveragingCheckBox->checkState() == Qt::Checked;
 
-    window.reset();
-    start();
-
-    EXPECT_EQ(m_asked, 1);
-    const GuiSettings &s = access->guiSettings();
+    f.quit();
+    const GuiSettings s = f.stored();
     EXPECT_EQ(s.temperatureUnit, Fahrenheit);
     EXPECT_TRUE(s.measured[CHANNEL_TEMPERATURE]);
     EXPECT_FALSE(s.measured[CHANNEL_HUMIDITY]);
@@ -205,17 +184,28 @@ TEST_F(SettingsWindowTest, WhatTheWindowShowsAtShutdownIsReadByTheNextWindow)
     EXPECT_EQ(s.numberOfSamples, samples);
     EXPECT_DOUBLE_EQ(s.durationOfLogging, duration);
     EXPECT_EQ(s.durationUnit, durationUnit);
-    EXPECT_EQ(s.saveDataPath, QStringLiteral("/logs/now.txt"));
-    EXPECT_EQ(s.dataPath, QStringLiteral("/last/data"));
+    EXPECT_EQ(s.saveDataPath, logPath);
+
+    // The next window shows it and asks nothing.
+    f.start();
+    EXPECT_EQ(m_asked, 1);
+    EXPECT_EQ(f.panel().getTemperatureUnitIndex(), Fahrenheit);
+    EXPECT_EQ(f.panel().getExtName(CHANNEL_EXT_TEMPERATURE_2), QStringLiteral("Outlet"));
+    EXPECT_TRUE(f.panel().isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1));
+    EXPECT_NEAR(f.panel().getOffset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
+    EXPECT_EQ(f.ui().measIntervalBox->value(), 7);
+    EXPECT_EQ(f.ui().DisplayArea->currentIndex(), 1);
 }
 
 TEST_F(SettingsWindowTest, AStoredCelsiusUnitIsNotAMissingOne)
 {
-    group()->setValue(QStringLiteral("Temperature Unit"), 0);
+    GuiSettings stored;
+    stored.temperatureUnit = Celsius;
+    f.store(stored);
     m_answer = 2;
-    start();
+    f.start();
     EXPECT_EQ(m_asked, 0);
-    EXPECT_EQ(access->guiSettings().temperatureUnit, Celsius);
+    EXPECT_EQ(f.window().temperatureUnit(), Celsius);
 }
 
 } // namespace

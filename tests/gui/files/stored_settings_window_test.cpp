@@ -11,8 +11,6 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
-#include <qwt_color_map.h>
-#include <qwt_thermo.h>
 
 #include <gtest/gtest.h>
 
@@ -81,11 +79,6 @@ double inUnit(double celsius, int unit)
     return TemperatureUnits::convertTemperature(celsius, Celsius, unit);
 }
 
-QColor gaugeColour(VelmoraGUITestAccess &access, SENSOR_CHANNEL ch)
-{
-    return access.gaugeColorMap(ch)->color1();
-}
-
 struct StartCase {
     int unit;
     bool probe;
@@ -144,9 +137,9 @@ TEST_P(StoredSettingsWindow, TakeEffectAtStartAndAreSavedAsTheyWere)
         f.tick(3);
         // Gauges coloured by the stored windows: 23 inside 15 … 25, 45.5 inside 40 …
         // 70, 29.5 above 28 (all in the display unit).
-        EXPECT_EQ(gaugeColour(f.access(), CHANNEL_TEMPERATURE), QColor(Qt::green));
-        EXPECT_EQ(gaugeColour(f.access(), CHANNEL_HUMIDITY), QColor(Qt::green));
-        EXPECT_EQ(gaugeColour(f.access(), CHANNEL_EXT_TEMPERATURE_1), QColor(Qt::red));
+        EXPECT_EQ(f.barColour(CHANNEL_TEMPERATURE), QColor(Qt::green));
+        EXPECT_EQ(f.barColour(CHANNEL_HUMIDITY), QColor(Qt::green));
+        EXPECT_EQ(f.barColour(CHANNEL_EXT_TEMPERATURE_1), QColor(Qt::red));
 
         // Logged with the stored offset, then moved by the difference of a change only:
         // stored +1, changed to +1.5, the data lie 1.5 above the reading.

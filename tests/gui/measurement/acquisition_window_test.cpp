@@ -2,12 +2,7 @@
 // sampling and averaging into the logged series, the end of logging, the overwrite
 // question, the start label after midnight, the logging box bounds and the enabling of
 // the window's controls.
-#include "ManualClockScope.h"
-#include "ScriptedPrompt.h"
-#include "SimProbeFixture.h"
-#include "VelmoraGUITestAccess.h"
-
-#include "channels/SetupPanel.h"
+#include "WindowFixture.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -40,61 +35,18 @@ std::vector<double> ys(const QVector<QPointF> &series)
 class AcquisitionWindow : public ::testing::Test
 {
 protected:
-    // A window connected to probe through a session of its own, with fresh tick counters
-    // and channel states, all four channels measured and displayed, °C.
+    // A window reading probe through a session of its own (WindowFixture::open).
     void open(const SimProbeBuilder &probe, DeviceTypes deviceType = DEVICE_TYPE_HQX01B)
     {
-        probes = std::make_unique<SimProbeFixture>(QList<SimProbeBuilder>{probe});
-        window = std::make_unique<VelmoraGUI>();
-        access = std::make_unique<VelmoraGUITestAccess>(*window);
-        window->acquisitionTimer()->stop();
-
-        // Whatever the connection logic did at construction, every read count starts
-        // again and the window reads through our session.
-        probes->bus().reset();
-        ViSession session = 0;
-        const QByteArray resource = probe.resourceName().toLatin1();
-        const ViStatus status = deviceType == DEVICE_TYPE_HQX01
-                                    ? KVHQX_init(resource.constData(), VI_FALSE, VI_FALSE, &session)
-                                    : KVHQXB_init(resource.constData(), VI_FALSE, VI_FALSE, &session);
-        ASSERT_EQ(status, VI_SUCCESS);
-        DEVICE_SETTINGS &device = access->currentDevice();
-        device.handle = session;
-        device.deviceType = deviceType;
-        device.connected = true;
-        device.resourceName = probe.resourceName();
-        device.serialNumber = probe.serialNumber();
-
-        ui().StartStopButton->setChecked(false);
-        access->loggingActive() = false;
-        access->temperatureUnit() = Celsius;
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-            const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-            ChannelState &state = access->channel(channel);
-            state.availability = CHANNEL_UNKNOWN;
-            state.averageSum = 0.0;
-            state.lastValue = NO_VALUE_YET;
-            panel()->setMeasuredChecked(ch, true);
-            panel()->setDisplayedChecked(ch, true);
-            panel()->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
-            access->loggedSeries(channel).clear();
-            access->firstValuePending(channel) = false;
-        }
-        access->displayRefreshPending() = false;
-        access->loggedRemarks().clear();
-        access->tickCount() = 0;
-        access->ticksSinceSample() = 0;
-        access->lastSampleTick() = 0;
-        ui().savePathEditControl->clear();
-        configure(1, false);
+        f.open(probe, deviceType);
+        window = &f.window();
+        access = &f.access();
+        probes = &f.probeBus();
     }
 
     void configure(int interval, bool averaging, int loggingControl = LoggingManual)
     {
-        ui().measIntervalBox->setValue(interval);
-        ui().enableAveragingCheckBox->setChecked(averaging);
-        ui().loggingControlChoice->setCurrentIndex(loggingControl);
-        window->loggingControlModeChanged(loggingControl);
+        f.configure(interval, averaging, loggingControl);
     }
 
     void startLogging()
@@ -103,14 +55,7 @@ protected:
         window->startStopToggled(true);
     }
 
-    // One timer period: the clock moves on by a second, then the tick runs.
-    void tick(int count = 1)
-    {
-        for (int i = 0; i < count; ++i) {
-            clock.advanceMs(1000);
-            window->readDataFromDevice();
-        }
-    }
+    void tick(int count = 1) { f.tick(count); }
 
     // A logging path whose file exists with content, entered in the logging box.
     QString existingLoggingPath(const QByteArray &content)
@@ -123,16 +68,17 @@ protected:
         return path;
     }
 
-    const QVector<QPointF> &series(SENSOR_CHANNEL channel) { return access->loggedSeries(channel); }
-    Ui::VelmoraGUIClass &ui() { return window->form(); }
-    SetupPanel *panel() { return window->setupPanel(); }
+    const SampleSeries &series(SENSOR_CHANNEL channel) { return f.series(channel); }
+    Ui::VelmoraGUIClass &ui() { return f.ui(); }
+    SetupPanel *panel() { return &f.panel(); }
 
-    ManualClockScope clock;
-    ScriptedPrompt prompt;
     QTemporaryDir logDir;
-    std::unique_ptr<SimProbeFixture> probes;
-    std::unique_ptr<VelmoraGUI> window;
-    std::unique_ptr<VelmoraGUITestAccess> access;
+    WindowFixture f;
+    ManualClock &clock = f.clock();
+    ScriptedPrompt &prompt = f.prompt();
+    VelmoraGUI *window = nullptr;
+    VelmoraGUITestAccess *access = nullptr;
+    SimProbeFixture *probes = nullptr;
 };
 
 TEST_F(AcquisitionWindow, IntervalOneWithoutAveragingLogsEveryTickFromXZero)
@@ -294,9 +240,11 @@ TEST_F(AcquisitionWindow, OverwriteQuestionYesStartsLogging)
     EXPECT_EQ(prompt.messages().size(), 1);
     EXPECT_TRUE(access->loggingActive());
     EXPECT_EQ(ui().StartStopButton->text(), QStringLiteral("Stop Logging"));
-    EXPECT_EQ(access->guiSettings().saveDataPath, path);
     EXPECT_EQ(series(CHANNEL_TEMPERATURE).size(), 1);
     EXPECT_TRUE(window->acquisitionTimer()->isActive());
+    // The path logged to is the one kept for the next start.
+    f.quit();
+    EXPECT_EQ(f.stored().saveDataPath, path);
 }
 
 TEST_F(AcquisitionWindow, NoQuestionWithoutAnExistingFile)

@@ -1,22 +1,13 @@
 // Live values and the results box of the main window, with the logged series filled
 // directly: statistic labels, rewriting only on change, the forced recompute, number of
 // values and progress, clearing live values and the logged measurement.
-#include "ManualClockScope.h"
-#include "ScriptedPrompt.h"
-#include "SimProbeFixture.h"
-#include "VelmoraGUITestAccess.h"
-
-#include "channels/SetupPanel.h"
+#include "WindowFixture.h"
 
 #include <QApplication>
-#include <QTimer>
-
-#include <qwt_color_map.h>
 #include <qwt_thermo.h>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 namespace {
 
@@ -26,30 +17,31 @@ const SENSOR_CHANNEL kChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY, CHANN
 class DisplayWindow : public ::testing::Test
 {
 protected:
-    DisplayWindow() : probes(QList<SimProbeBuilder>{}), window(std::make_unique<VelmoraGUI>()), access(*window)
+    DisplayWindow()
     {
-        prompt.clear();
+        f.start();
+        f.prompt().clear();
         // Logging runs with channels 1 to 3 measured; channel 4 has no thermistor.
         for (SENSOR_CHANNEL ch : kChannels)
             setMeasured(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
         ui().StartStopButton->setChecked(true);
-        access.statisticsResetRequest() = true;
-        access.statisticsProcessedCount() = 0;
-        access.fileDataShown() = false;
-        access.forceStatistics() = false;
+        f.access().statisticsResetRequest() = true;
+        f.access().statisticsProcessedCount() = 0;
+        f.access().fileDataShown() = false;
+        f.access().forceStatistics() = false;
     }
 
-    Ui::VelmoraGUIClass &ui() { return window->form(); }
-    void setMeasured(SENSOR_CHANNEL ch, bool on) { window->setupPanel()->setMeasuredChecked(ch, on); }
+    Ui::VelmoraGUIClass &ui() { return f.window().form(); }
+    void setMeasured(SENSOR_CHANNEL ch, bool on) { f.window().setupPanel()->setMeasuredChecked(ch, on); }
 
     // Appends one sample (x = its index) to the four series, as a tick would.
     void log(double t, double h, double e1, double e2)
     {
         const double values[] = {t, h, e1, e2};
-        const int x = access.loggedSeries(CHANNEL_TEMPERATURE).size();
+        const int x = f.access().loggedSeries(CHANNEL_TEMPERATURE).size();
         for (SENSOR_CHANNEL ch : kChannels)
-            access.loggedSeries(ch).append(QPointF(x, values[ch - 1]));
-        access.loggedRemarks().append(QString());
+            f.access().loggedSeries(ch).append(QPointF(x, values[ch - 1]));
+        f.access().loggedRemarks().append(QString());
     }
 
     // The four statistic labels of a channel: minimum, average, maximum, fluctuation.
@@ -83,11 +75,7 @@ protected:
             label->setText(text);
     }
 
-    ManualClockScope clock;
-    ScriptedPrompt prompt;
-    SimProbeFixture probes;
-    std::unique_ptr<VelmoraGUI> window;
-    VelmoraGUITestAccess access;
+    WindowFixture f;
 };
 
 QStringList texts(const char *min, const char *aver, const char *max, const char *fluct)
@@ -105,7 +93,7 @@ TEST_F(DisplayWindow, StatisticsAgainstHandComputedValuesSampleBySample)
     };
     for (const auto &s : samples) {
         log(s[0], s[1], s[2], s[3]);
-        window->displayDataLog();
+        f.window().displayDataLog();
     }
 
     // By hand: channel 1 sum 108.45, channel 2 231.00, channel 3 -26.00, over 5 samples.
@@ -114,31 +102,31 @@ TEST_F(DisplayWindow, StatisticsAgainstHandComputedValuesSampleBySample)
     EXPECT_EQ(statisticTexts(CHANNEL_EXT_TEMPERATURE_1), texts("-7.50", "-5.20", "-3.00", "4.50"));
     // The channel that is not measured enters its own statistics, but its labels stay.
     EXPECT_EQ(statisticTexts(CHANNEL_EXT_TEMPERATURE_2), texts("untouched", "untouched", "untouched", "untouched"));
-    EXPECT_DOUBLE_EQ(access.statistics().channel(CHANNEL_EXT_TEMPERATURE_2).average, -273.15);
-    EXPECT_DOUBLE_EQ(access.statistics().channel(CHANNEL_EXT_TEMPERATURE_2).minimum, -273.15);
+    EXPECT_DOUBLE_EQ(f.access().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).average, -273.15);
+    EXPECT_DOUBLE_EQ(f.access().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).minimum, -273.15);
 
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("5"));
-    EXPECT_EQ(access.statisticsProcessedCount(), 5);
-    EXPECT_FALSE(access.statisticsResetRequest());
+    EXPECT_EQ(f.access().statisticsProcessedCount(), 5);
+    EXPECT_FALSE(f.access().statisticsResetRequest());
 }
 
 TEST_F(DisplayWindow, LabelsAreRewrittenOnlyWhenTheirValueChanges)
 {
     log(20.0, 50.0, 0.0, 0.0);
     log(22.0, 50.0, 0.0, 0.0);
-    window->displayDataLog();
+    f.window().displayDataLog();
     ASSERT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("20.00", "21.00", "22.00", "2.00"));
 
     // A sample at the average changes nothing: no label is written.
     markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
     log(21.0, 50.0, 0.0, 0.0);
-    window->displayDataLog();
+    f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("3"));
 
     // A new minimum moves minimum, average and fluctuation; the maximum stays as it is.
     log(17.0, 50.0, 0.0, 0.0);
-    window->displayDataLog();
+    f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("17.00", "20.00", "kept", "5.00"));
 }
 
@@ -146,24 +134,24 @@ TEST_F(DisplayWindow, NothingNewIsNotComputedAgainUnlessForced)
 {
     log(20.0, 40.0, 0.0, 0.0);
     log(24.0, 44.0, 0.0, 0.0);
-    window->displayDataLog();
+    f.window().displayDataLog();
     markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
 
     // Samples replaced in place (as a unit change does) are not seen without new samples...
-    access.loggedSeries(CHANNEL_TEMPERATURE)[1].setY(30.0);
-    window->displayDataLog();
+    f.access().loggedSeries(CHANNEL_TEMPERATURE)[1].setY(30.0);
+    f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
 
     // ...nor while logging is off.
     ui().StartStopButton->setChecked(false);
-    access.statisticsProcessedCount() = 0;
-    window->displayDataLog();
+    f.access().statisticsProcessedCount() = 0;
+    f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
 
     // The forced recompute over file data starts over from the first sample.
-    access.forceStatistics() = true;
-    access.fileDataShown() = true;
-    window->displayDataLog();
+    f.access().forceStatistics() = true;
+    f.access().fileDataShown() = true;
+    f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("20.00", "25.00", "30.00", "10.00"));
     EXPECT_EQ(statisticTexts(CHANNEL_HUMIDITY), texts("40.00", "42.00", "44.00", "4.00"));
 }
@@ -171,15 +159,15 @@ TEST_F(DisplayWindow, NothingNewIsNotComputedAgainUnlessForced)
 TEST_F(DisplayWindow, ForcedRecomputeWithoutSamplesKeepsTheResetForTheFirstSample)
 {
     markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("before"));
-    access.forceStatistics() = true;
-    window->displayDataLog();
+    f.access().forceStatistics() = true;
+    f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("before", "before", "before", "before"));
-    EXPECT_TRUE(access.statisticsResetRequest());
+    EXPECT_TRUE(f.access().statisticsResetRequest());
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("0"));
 
-    access.forceStatistics() = false;
+    f.access().forceStatistics() = false;
     log(-2.5, 30.0, 1.0, -273.15);
-    window->displayDataLog();
+    f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("-2.50", "-2.50", "-2.50", "0.00"));
 }
 
@@ -194,19 +182,19 @@ TEST_F(DisplayWindow, ProgressFollowsTheTargetInTimeAndSamplesModes)
                           {LoggingBySamples, true, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.loggingControl);
-        access.clearAllMeasurements(false);
+        f.access().clearAllMeasurements(false);
         ui().StartStopButton->setChecked(true);
-        access.statisticsResetRequest() = true;
-        access.statisticsProcessedCount() = 0;
+        f.access().statisticsResetRequest() = true;
+        f.access().statisticsProcessedCount() = 0;
         {
             const QSignalBlocker block(ui().loggingControlChoice);
             ui().loggingControlChoice->setCurrentIndex(c.loggingControl);
         }
-        access.targetSampleCount() = 4;
-        access.samplesChanged() = c.samplesChanged;
+        f.access().targetSampleCount() = 4;
+        f.access().samplesChanged() = c.samplesChanged;
         for (int i = 0; i < 3; ++i)
             log(20.0 + i, 50.0, 0.0, 0.0);
-        window->displayDataLog();
+        f.window().displayDataLog();
         EXPECT_EQ(ui().arrayMeasurementProgressBar->value(), c.expected);
         EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("3"));
     }
@@ -214,8 +202,8 @@ TEST_F(DisplayWindow, ProgressFollowsTheTargetInTimeAndSamplesModes)
 
 TEST_F(DisplayWindow, LiveValuesWithTheirTextsColoursAndGaugeValues)
 {
-    access.currentDevice().handle = 7; // any session: the live display reads no driver
-    access.setGaugeMeasRange(CHANNEL_EXT_TEMPERATURE_2, -55.0, 150.0);
+    f.access().currentDevice().handle = 7; // any session: the live display reads no driver
+    f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_2) = -55.0;
     struct Case {
         SENSOR_CHANNEL channel;
         bool measured;
@@ -232,6 +220,7 @@ TEST_F(DisplayWindow, LiveValuesWithTheirTextsColoursAndGaugeValues)
         {CHANNEL_TEMPERATURE, true, -0.5, "-0.50", Qt::blue, -0.5},
         {CHANNEL_HUMIDITY, true, 75.0, "75.00", Qt::red, 75.0},
         {CHANNEL_HUMIDITY, true, NO_VALUE_YET, "--.--", QColor(), NO_VALUE_YET},
+        {CHANNEL_EXT_TEMPERATURE_1, true, 20.0, "20.00", Qt::green, 20.0},
         {CHANNEL_EXT_TEMPERATURE_1, true, -273.15, "--.--", QColor(), -273.15},
         {CHANNEL_EXT_TEMPERATURE_1, true, -12.345, "-12.35", Qt::blue, -12.345},
         {CHANNEL_EXT_TEMPERATURE_2, false, 22.0, "--.--", Qt::blue, -55.0},
@@ -240,20 +229,19 @@ TEST_F(DisplayWindow, LiveValuesWithTheirTextsColoursAndGaugeValues)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         setMeasured(c.channel, c.measured);
-        access.channel(c.channel).lastValue = c.last;
-        // A colour that no case expects, to see whether the stop was replaced.
-        access.setGaugeColor(c.channel, Qt::magenta);
-        window->displayDataMeas();
+        f.access().channel(c.channel).lastValue = c.last;
+        const QColor before = f.barColour(c.channel);
+        f.window().displayDataMeas();
         EXPECT_EQ(labels[c.channel]->text(), QString::fromLatin1(c.text));
-        EXPECT_EQ(access.gaugeColorMap(c.channel)->color1(), c.colour.isValid() ? c.colour : QColor(Qt::magenta));
-        EXPECT_DOUBLE_EQ(access.gauge(c.channel)->value(), c.gaugeValue);
+        EXPECT_EQ(f.barColour(c.channel), c.colour.isValid() ? c.colour : before);
+        EXPECT_DOUBLE_EQ(f.gauge(c.channel).value(), c.gaugeValue);
     }
 
     // A value on display ends a wait cursor that was left behind.
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    window->displayDataMeas();
+    f.window().displayDataMeas();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -261,30 +249,30 @@ TEST_F(DisplayWindow, ClearingLiveValuesAndTheLiveDisplayWithoutProbe)
 {
     for (int withProbe = 1; withProbe >= 0; --withProbe) {
         SCOPED_TRACE(withProbe);
-        access.currentDevice().handle = 7;
+        f.access().currentDevice().handle = 7;
         for (SENSOR_CHANNEL ch : kChannels) {
-            access.channel(ch).lastValue = 20.0;
-            access.channel(ch).displayValue = 20.0;
+            f.access().channel(ch).lastValue = 20.0;
+            f.access().channel(ch).displayValue = 20.0;
         }
-        window->displayDataMeas();
+        f.window().displayDataMeas();
         ASSERT_EQ(ui().lcdNumber_1->text(), QStringLiteral("20.00"));
-        ASSERT_EQ(access.gaugeColorMap(CHANNEL_TEMPERATURE)->color1(), QColor(Qt::green));
+        ASSERT_EQ(f.barColour(CHANNEL_TEMPERATURE), QColor(Qt::green));
 
         // Without a probe the tick's live display clears; with one the slot is called directly.
         if (withProbe) {
-            access.clearAktualMeasurements();
+            f.access().clearAktualMeasurements();
         } else {
-            access.currentDevice().handle = HANDLE_NONE;
-            window->displayDataMeas();
+            f.access().currentDevice().handle = HANDLE_NONE;
+            f.window().displayDataMeas();
         }
         QLabel *const labels[] = {ui().lcdNumber_1, ui().lcdNumber_2, ui().lcdNumber_3, ui().lcdNumber_4};
         for (SENSOR_CHANNEL ch : kChannels) {
             EXPECT_EQ(labels[ch - 1]->text(), QStringLiteral("--.--"));
-            EXPECT_EQ(access.channel(ch).displayValue, NO_VALUE_YET);
-            EXPECT_EQ(access.gauge(ch)->value(), NO_VALUE_YET);
-            EXPECT_EQ(access.gaugeColorMap(ch)->color1(), QColor(Qt::blue));
+            EXPECT_EQ(f.access().channel(ch).displayValue, NO_VALUE_YET);
+            EXPECT_EQ(f.gauge(ch).value(), NO_VALUE_YET);
+            EXPECT_EQ(f.barColour(ch), QColor(Qt::blue));
             // The last readings are the readout's; clearing the display leaves them.
-            EXPECT_EQ(access.channel(ch).lastValue, 20.0);
+            EXPECT_EQ(f.access().channel(ch).lastValue, 20.0);
         }
     }
 }
@@ -293,14 +281,14 @@ TEST_F(DisplayWindow, ClearingUnsavedDataAsksOnceAndCancelKeepsTheData)
 {
     for (int i = 0; i < 3; ++i)
         log(20.0 + i, 50.0, 0.0, 0.0);
-    window->displayDataLog();
+    f.window().displayDataLog();
     ui().actionSave_Data->setEnabled(true);
-    access.unsavedData() = true;
+    f.access().unsavedData() = true;
 
-    prompt.answerMessage(QMessageBox::Cancel);
+    f.prompt().answerMessage(QMessageBox::Cancel);
     ui().actionClear_Measuremnt_Data->trigger();
-    ASSERT_EQ(prompt.messages().size(), 1);
-    const ScriptedPrompt::Message &asked = prompt.messages().first();
+    ASSERT_EQ(f.prompt().messages().size(), 1);
+    const ScriptedPrompt::Message &asked = f.prompt().messages().first();
     EXPECT_EQ(asked.kind, Prompt::Kind::Warning);
     EXPECT_EQ(asked.title, QStringLiteral("Temperature Sensor Probe GUI - Clear Data Warning"));
     EXPECT_EQ(asked.text, QStringLiteral("You may want to save measured data before clearing them.\n\n"
@@ -308,16 +296,16 @@ TEST_F(DisplayWindow, ClearingUnsavedDataAsksOnceAndCancelKeepsTheData)
     EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::Cancel);
     EXPECT_EQ(asked.defaultButton, QMessageBox::Yes);
     for (SENSOR_CHANNEL ch : kChannels)
-        EXPECT_EQ(access.loggedSeries(ch).size(), 3);
+        EXPECT_EQ(f.access().loggedSeries(ch).size(), 3);
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("3"));
     EXPECT_TRUE(ui().actionSave_Data->isEnabled());
 
     // Asked once: the second clear goes ahead.
     ui().actionClear_Measuremnt_Data->trigger();
-    EXPECT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(f.prompt().messages().size(), 1);
     for (SENSOR_CHANNEL ch : kChannels)
-        EXPECT_TRUE(access.loggedSeries(ch).isEmpty());
-    EXPECT_TRUE(access.loggedRemarks().isEmpty());
+        EXPECT_TRUE(f.access().loggedSeries(ch).isEmpty());
+    EXPECT_TRUE(f.access().loggedRemarks().isEmpty());
     EXPECT_FALSE(ui().actionSave_Data->isEnabled());
 }
 
@@ -334,15 +322,15 @@ TEST_F(DisplayWindow, ClearQuestionIsAskedOnlyForUnsavedDataWithSaveEnabled)
                           {false, true, QMessageBox::Cancel, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.saveEnabled << c.unsaved);
-        prompt.clear();
+        f.prompt().clear();
         log(20.0, 50.0, 0.0, 0.0);
         ui().actionSave_Data->setEnabled(c.saveEnabled);
-        access.unsavedData() = c.unsaved;
-        prompt.answerMessage(c.answer);
-        window->clearAllMeasurementsTrue();
-        EXPECT_EQ(prompt.messages().size(), c.questions);
-        EXPECT_TRUE(access.loggedSeries(CHANNEL_TEMPERATURE).isEmpty());
-        EXPECT_FALSE(access.unsavedData());
+        f.access().unsavedData() = c.unsaved;
+        f.prompt().answerMessage(c.answer);
+        f.window().clearAllMeasurementsTrue();
+        EXPECT_EQ(f.prompt().messages().size(), c.questions);
+        EXPECT_TRUE(f.access().loggedSeries(CHANNEL_TEMPERATURE).isEmpty());
+        EXPECT_FALSE(f.access().unsavedData());
     }
 }
 
@@ -350,46 +338,46 @@ TEST_F(DisplayWindow, ClearingTheMeasurementResetsTheResultsBox)
 {
     for (int i = 0; i < 4; ++i)
         log(20.0 + i, 50.0, 0.0, 0.0);
-    access.targetSampleCount() = 8;
+    f.access().targetSampleCount() = 8;
     {
         const QSignalBlocker block(ui().loggingControlChoice);
         ui().loggingControlChoice->setCurrentIndex(LoggingBySamples);
     }
-    window->displayDataLog();
+    f.window().displayDataLog();
     ASSERT_EQ(ui().arrayMeasurementProgressBar->value(), 50);
     ui().timeStartLabel->setText(QStringLiteral("Start of Measurement  2026-01-01"));
     ui().timeStartValue->setText(QStringLiteral("12:00:00"));
-    access.fileStatusLabel().setText(QStringLiteral("file.dat"));
+    f.access().fileStatusLabel().setText(QStringLiteral("file.dat"));
     for (SENSOR_CHANNEL ch : kChannels)
-        access.statusField(ch).setText(QStringLiteral("   message"));
-    access.samplesChanged() = true;
-    access.fileDataShown() = true;
-    access.tickCount() = 4;
-    access.lastSampleTick() = 4;
-    access.channel(CHANNEL_HUMIDITY).averageSum = 120.0;
+        f.access().statusField(ch).setText(QStringLiteral("   message"));
+    f.access().samplesChanged() = true;
+    f.access().fileDataShown() = true;
+    f.access().tickCount() = 4;
+    f.access().lastSampleTick() = 4;
+    f.access().channel(CHANNEL_HUMIDITY).averageSum = 120.0;
     ui().lcdNumber_2->setText(QStringLiteral("50.00"));
 
-    access.clearAllMeasurements(false);
+    f.access().clearAllMeasurements(false);
 
     EXPECT_EQ(ui().timeStartLabel->text(), QStringLiteral("Start of Measurement"));
     EXPECT_EQ(ui().timeStartValue->text(), QStringLiteral(" "));
     EXPECT_EQ(ui().arrayMeasurementProgressBar->value(), 0);
     EXPECT_EQ(ui().arrayMeasurementProgressBar->maximum(), 100);
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("0"));
-    EXPECT_TRUE(access.fileStatusLabel().text().isEmpty());
+    EXPECT_TRUE(f.access().fileStatusLabel().text().isEmpty());
     for (SENSOR_CHANNEL ch : kChannels) {
-        EXPECT_TRUE(access.statusField(ch).text().isEmpty());
-        EXPECT_TRUE(access.loggedSeries(ch).isEmpty());
-        EXPECT_EQ(access.channel(ch).averageSum, 0.0);
+        EXPECT_TRUE(f.access().statusField(ch).text().isEmpty());
+        EXPECT_TRUE(f.access().loggedSeries(ch).isEmpty());
+        EXPECT_EQ(f.access().channel(ch).averageSum, 0.0);
     }
-    EXPECT_FALSE(access.samplesChanged());
-    EXPECT_FALSE(access.fileDataShown());
-    EXPECT_EQ(access.tickCount(), 0);
-    EXPECT_EQ(access.lastSampleTick(), 0);
+    EXPECT_FALSE(f.access().samplesChanged());
+    EXPECT_FALSE(f.access().fileDataShown());
+    EXPECT_EQ(f.access().tickCount(), 0);
+    EXPECT_EQ(f.access().lastSampleTick(), 0);
     // Not full: the live values are not cleared, but the names' redraw shows them as
     // the window has them, and without a probe it has none.
     EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("--.--"));
-    access.clearAllMeasurements(true);
+    f.access().clearAllMeasurements(true);
     EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("--.--"));
 }
 
@@ -401,43 +389,21 @@ namespace {
 class DisplayTicks : public ::testing::Test
 {
 protected:
-    explicit DisplayTicks()
-        : probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("D0001")
-                                            .values(1, {21.0, 23.5, 19.25, 22.75, 20.5})
-                                            .values(2, {40.0, 42.0, 44.0, 41.0, 43.0})
-                                            .values(3, {-5.5, -4.0, -6.25, -3.75, -5.0})
-                                            .absent(4)}),
-          window(std::make_unique<VelmoraGUI>()), access(*window)
+    DisplayTicks()
     {
-        window->acquisitionTimer()->stop();
-        // Whatever the connection did at construction, the reads start again with the
-        // first value of each channel, through a session of the test's own.
-        probes.bus().reset();
-        ViSession session = 0;
-        const QByteArray resource = probes.resourceOf(QStringLiteral("D0001")).toLatin1();
-        EXPECT_EQ(KVHQXB_init(resource.constData(), VI_FALSE, VI_FALSE, &session), VI_SUCCESS);
-        access.currentDevice().handle = session;
-        access.currentDevice().deviceType = DEVICE_TYPE_HQX01B;
-        access.temperatureUnit() = Celsius;
-        for (SENSOR_CHANNEL ch : kChannels) {
-            access.channel(ch) = ChannelState();
-            defaultValidRange(ch, &access.channel(ch).validMin, &access.channel(ch).validMax);
-            window->setupPanel()->setMeasuredChecked(ch, true);
-            window->setupPanel()->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
-        }
-        window->form().savePathEditControl->clear();
+        f.open(SimProbeBuilder::revisionB("D0001")
+                   .values(1, {21.0, 23.5, 19.25, 22.75, 20.5})
+                   .values(2, {40.0, 42.0, 44.0, 41.0, 43.0})
+                   .values(3, {-5.5, -4.0, -6.25, -3.75, -5.0})
+                   .absent(4));
     }
 
-    ManualClockScope clock;
-    ScriptedPrompt prompt;
-    SimProbeFixture probes;
-    std::unique_ptr<VelmoraGUI> window;
-    VelmoraGUITestAccess access;
+    WindowFixture f;
 };
 
 TEST_F(DisplayTicks, SamplesModeShowsStatisticsProgressAndCountOfEveryTick)
 {
-    Ui::VelmoraGUIClass &ui = window->form();
+    Ui::VelmoraGUIClass &ui = f.window().form();
     ui.measIntervalBox->setValue(1);
     ui.enableAveragingCheckBox->setChecked(false);
     ui.loggingControlChoice->setCurrentIndex(LoggingBySamples);
@@ -448,14 +414,14 @@ TEST_F(DisplayTicks, SamplesModeShowsStatisticsProgressAndCountOfEveryTick)
 
     // Without averaging the first sample comes at once (x = 0); 4 samples to go then.
     ui.StartStopButton->setChecked(true);
-    window->startStopToggled(true);
+    f.window().startStopToggled(true);
     EXPECT_EQ(ui.numberOfValuesValue->text(), QStringLiteral("1"));
     EXPECT_EQ(ui.arrayMeasurementProgressBar->value(), 25);
     EXPECT_EQ(ui.minMeasTempValue->text(), QStringLiteral("21.00"));
     const int progress[] = {50, 75, 100, 100};
     for (int i = 0; i < 4; ++i) {
-        clock.advanceMs(1000);
-        window->readDataFromDevice();
+        f.clock().advanceMs(1000);
+        f.window().readDataFromDevice();
         EXPECT_EQ(ui.numberOfValuesValue->text(), QString::number(i + 2));
         EXPECT_EQ(ui.arrayMeasurementProgressBar->value(), progress[i]);
     }

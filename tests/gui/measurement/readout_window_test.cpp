@@ -1,11 +1,6 @@
 // The readout slot of the main window against simulated probes: driver call,
 // status-bar texts, availability debounce, offsets and the average sum.
-#include "ManualClockScope.h"
-#include "ScriptedPrompt.h"
-#include "SimProbeFixture.h"
-#include "VelmoraGUITestAccess.h"
-
-#include "channels/SetupPanel.h"
+#include "WindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,39 +9,23 @@ namespace {
 class ReadoutWindow : public ::testing::Test
 {
 protected:
-    void open(const SimProbeBuilder &probe)
+    // A window reading probe through a session of its own (WindowFixture::open).
+    void open(const SimProbeBuilder &probe, DeviceTypes deviceType = DEVICE_TYPE_HQX01B)
     {
-        probes = std::make_unique<SimProbeFixture>(QList<SimProbeBuilder>{probe});
-        window = std::make_unique<VelmoraGUI>();
-        access = std::make_unique<VelmoraGUITestAccess>(*window);
-        DEVICE_SETTINGS &device = access->currentDevice();
-        // Whatever the connection logic did (it may already have read the channels), read
-        // through a session of our own with the probe's read counts starting again.
-        probes->bus().reset();
-        ViSession session = 0;
-        const QByteArray resource = probe.resourceName().toLatin1();
-        ASSERT_EQ(KVHQXB_init(resource.constData(), VI_FALSE, VI_FALSE, &session), VI_SUCCESS);
-        device.handle = session;
-        device.deviceType = DEVICE_TYPE_HQX01B;
-        device.connected = true;
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-            ChannelState &state = access->channel(static_cast<SENSOR_CHANNEL>(ch));
-            state.availability = CHANNEL_UNKNOWN;
-            state.averageSum = 0.0;
-            state.lastValue = NO_VALUE_YET;
-        }
+        f.open(probe, deviceType);
+        window = &f.window();
+        access = &f.access();
     }
 
-    ManualClockScope clock;
-    ScriptedPrompt prompt;
-    std::unique_ptr<SimProbeFixture> probes;
-    std::unique_ptr<VelmoraGUI> window;
-    std::unique_ptr<VelmoraGUITestAccess> access;
+    WindowFixture f;
+    VelmoraGUI *window = nullptr;
+    VelmoraGUITestAccess *access = nullptr;
 };
 
 TEST_F(ReadoutWindow, FirstTwoValidReadoutsAreSummedInCelsiusWithoutOffset)
 {
     open(SimProbeBuilder::revisionB("R0001").constant(1, 20.0));
+    window->setupPanel()->setMeasuredChecked(CHANNEL_TEMPERATURE, false);
     access->temperatureUnit() = Fahrenheit;
     window->setupPanel()->setOffsetBox(CHANNEL_TEMPERATURE, 0, 1.0);
     const ChannelState &s = access->channel(CHANNEL_TEMPERATURE);
@@ -141,16 +120,7 @@ TEST_F(ReadoutWindow, UnknownChannelIsRejected)
 
 TEST_F(ReadoutWindow, FirstRevisionProbeIsReadThroughItsOwnDriver)
 {
-    const SimProbeBuilder probe = SimProbeBuilder::firstRevision("R0006").constant(4, -12.5);
-    probes = std::make_unique<SimProbeFixture>(QList<SimProbeBuilder>{probe});
-    window = std::make_unique<VelmoraGUI>();
-    access = std::make_unique<VelmoraGUITestAccess>(*window);
-    ViSession session = 0;
-    const QByteArray resource = probe.resourceName().toLatin1();
-    ASSERT_EQ(KVHQX_init(resource.constData(), VI_TRUE, VI_TRUE, &session), VI_SUCCESS);
-    access->currentDevice().handle = session;
-    access->currentDevice().deviceType = DEVICE_TYPE_HQX01;
-    access->channel(CHANNEL_EXT_TEMPERATURE_2).availability = CHANNEL_UNKNOWN;
+    open(SimProbeBuilder::firstRevision("R0006").constant(4, -12.5), DEVICE_TYPE_HQX01);
     double value = 0.0;
     ASSERT_EQ(access->readChannel(CHANNEL_EXT_TEMPERATURE_2, &value), VI_SUCCESS);
     EXPECT_DOUBLE_EQ(value, -12.5);

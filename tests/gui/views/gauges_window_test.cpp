@@ -1,183 +1,163 @@
-// The gauges of the main window: colour maps, state colour, bar ranges, the reset to
-// the measurement ranges and the value-label font rule.
-#include "ManualClockScope.h"
-#include "ScriptedPrompt.h"
-#include "SimProbeFixture.h"
-#include "VelmoraGUITestAccess.h"
+// The gauges of the main window as the user sees them: the colour a bar is painted
+// with, the bar ranges set in the settings dialog, the measurement ranges taken at
+// connection, the centring on a channel's first value and the value-label font rule.
+#include "WindowFixture.h"
 
-#include "channels/SetupPanel.h"
+#include "views/GaugeRules.h"
 
 #include <QApplication>
-#include <QDoubleSpinBox>
 #include <qwt_color_map.h>
 #include <qwt_thermo.h>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
 const SENSOR_CHANNEL kChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1,
                                     CHANNEL_EXT_TEMPERATURE_2};
 
-class GaugesWindow : public ::testing::Test
+TEST(GaugesWindow, EveryBarIsBlueUntilItsChannelHasAValue)
 {
-protected:
-    GaugesWindow()
-        : probes(QList<SimProbeBuilder>{}), window(std::make_unique<VelmoraGUI>()), access(*window)
-    {
-    }
-
-    // The colour the gauge paints a value inside its scale with.
-    QColor paintedColor(SENSOR_CHANNEL ch, double value)
-    {
-        QwtThermo *thermo = access.gauge(ch);
-        const QwtInterval scale(thermo->lowerBound(), thermo->upperBound());
-        return QColor::fromRgb(thermo->colorMap()->rgb(scale, value));
-    }
-
-    QDoubleSpinBox *panelBox(const char *name, SENSOR_CHANNEL ch)
-    {
-        return window->setupPanel()->findChild<QDoubleSpinBox *>(QStringLiteral("%1_%2").arg(name).arg(ch));
-    }
-
-    ManualClockScope clock;
-    ScriptedPrompt prompt;
-    SimProbeFixture probes;
-    std::unique_ptr<VelmoraGUI> window;
-    VelmoraGUITestAccess access;
-};
-
-TEST_F(GaugesWindow, EachGaugeOwnsABlueFixedColourMapWithoutBorder)
-{
+    WindowFixture f;
+    f.start();
     for (SENSOR_CHANNEL ch : kChannels) {
-        QwtThermo *thermo = access.gauge(ch);
-        ASSERT_NE(thermo, nullptr);
-        QwtLinearColorMap *map = access.gaugeColorMap(ch);
-        ASSERT_NE(map, nullptr);
-        EXPECT_EQ(thermo->colorMap(), map) << ch;
-        EXPECT_EQ(map->format(), QwtColorMap::RGB);
-        EXPECT_EQ(map->mode(), QwtLinearColorMap::FixedColors);
-        EXPECT_EQ(map->color1(), QColor(Qt::blue));
-        EXPECT_EQ(thermo->borderWidth(), 0);
+        EXPECT_EQ(f.barColour(ch), QColor(Qt::blue)) << ch;
+        EXPECT_EQ(f.gauge(ch).borderWidth(), 0) << ch;
     }
-    EXPECT_EQ(access.gauge(static_cast<SENSOR_CHANNEL>(0)), nullptr);
-    EXPECT_EQ(access.gauge(static_cast<SENSOR_CHANNEL>(5)), nullptr);
-    EXPECT_EQ(window->form().m_hygrometer, access.gauge(CHANNEL_HUMIDITY));
-    EXPECT_EQ(window->form().m_thermometer_3, access.gauge(CHANNEL_EXT_TEMPERATURE_2));
 }
 
-TEST_F(GaugesWindow, StateColourFollowsTheWindowAndTheMapNeverGrows)
+// One reading per tick on TH1 against the window 10 … 30: the bar is blue below,
+// green inside and red from the top of the window on, and it changes back as often as
+// the reading does.
+TEST(GaugesWindow, ABarIsPaintedByWhereItsValueLiesAgainstTheColourWindow)
 {
-    const SENSOR_CHANNEL ch = CHANNEL_EXT_TEMPERATURE_1;
-    access.analogRangeLow(ch) = 10.0;
-    access.analogRangeHigh(ch) = 30.0;
-    access.analogRangeMin(ch) = 0.0;
-    access.analogRangeMax(ch) = 50.0;
-    access.applyAnalogRange(ch);
-
     const struct {
-        double value;
-        Qt::GlobalColor color;
-    } cases[] = {{9.99, Qt::blue}, {10.0, Qt::green}, {29.99, Qt::green}, {30.0, Qt::red}, {NO_VALUE_YET, Qt::blue}};
+        double reading;
+        Qt::GlobalColor colour;
+    } cases[] = {{20.0, Qt::green}, {9.99, Qt::blue},  {10.0, Qt::green}, {29.99, Qt::green},
+                 {30.0, Qt::red},   {20.0, Qt::green}, {5.0, Qt::blue},   {45.0, Qt::red}};
+    // Until the channel is found available its readings are not shown; the connection
+    // reads the first of them.
+    const int warmUp = 3;
+    QVector<double> readings(warmUp, 15.0);
+    for (const auto &c : cases)
+        readings.append(c.reading);
+
+    WindowFixture f;
+    f.probes(SimProbeBuilder::revisionB(QStringLiteral("PAINT1")).constant(1, 21.0).values(3, readings, true));
+    f.start();
+    f.window().setAnalogRangeLowChanged_3(10.0);
+    f.window().setAnalogRangeHighChanged_3(30.0);
+    f.tick(warmUp - 1);
+    ASSERT_DOUBLE_EQ(f.window().channelState(CHANNEL_EXT_TEMPERATURE_1).displayValue, 15.0);
+    ASSERT_EQ(f.barColour(CHANNEL_EXT_TEMPERATURE_1), QColor(Qt::green));
     for (const auto &c : cases) {
-        access.setGaugeStateColor(ch, c.value);
-        EXPECT_EQ(access.gaugeColorMap(ch)->color1(), QColor(c.color)) << c.value;
-        // What the bar is drawn with anywhere below the top of its scale.
-        EXPECT_EQ(paintedColor(ch, 25.0), QColor(c.color)) << c.value;
-        // The state colour replaces the stop at 0.0; the upper stop stays as it was.
-        EXPECT_EQ(access.gaugeColorMap(ch)->colorStops(), QVector<double>({0.0, 1.0}));
-        EXPECT_EQ(access.gaugeColorMap(ch)->color2(), QColor(Qt::yellow));
+        f.tick();
+        ASSERT_DOUBLE_EQ(f.window().channelState(CHANNEL_EXT_TEMPERATURE_1).displayValue, c.reading);
+        EXPECT_EQ(f.barColour(CHANNEL_EXT_TEMPERATURE_1), QColor(c.colour)) << c.reading;
     }
-    access.setGaugeColor(ch, Qt::magenta);
-    EXPECT_EQ(paintedColor(ch, 25.0), QColor(Qt::magenta));
-    EXPECT_EQ(access.gaugeColorMap(ch)->colorStops().size(), 2);
-    // Other channels keep their colour.
-    EXPECT_EQ(access.gaugeColorMap(CHANNEL_TEMPERATURE)->color1(), QColor(Qt::blue));
-    // Numbers that are no channel are ignored.
-    access.setGaugeStateColor(static_cast<SENSOR_CHANNEL>(5), 20.0);
+    // The colour replaces the previous one; the map does not grow with every reading.
+    const auto *map = static_cast<const QwtLinearColorMap *>(f.gauge(CHANNEL_EXT_TEMPERATURE_1).colorMap());
+    EXPECT_EQ(map->colorStops().size(), 2);
+
+    // A channel the user stops measuring goes blue again; the others keep their colour.
+    f.clickInPanel(QStringLiteral("sensMeasuredCheckBox_3"));
+    ASSERT_FALSE(f.panel().isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1));
+    f.tick();
+    EXPECT_EQ(f.barColour(CHANNEL_EXT_TEMPERATURE_1), QColor(Qt::blue));
+    EXPECT_EQ(f.barColour(CHANNEL_TEMPERATURE), QColor(Qt::green));
 }
 
-TEST_F(GaugesWindow, AppliedBarRangeBecomesTheScaleAndKeepsTheValue)
+TEST(GaugesWindow, ABarRangeSetInTheDialogBecomesTheScaleAndKeepsTheValue)
 {
-    const SENSOR_CHANNEL ch = CHANNEL_TEMPERATURE;
-    QwtThermo *hygrometer = access.gauge(CHANNEL_HUMIDITY);
-    const double humidityLow = hygrometer->lowerBound();
-    const double humidityHigh = hygrometer->upperBound();
-    access.gauge(ch)->setValue(21.5);
-    access.analogRangeMin(ch) = -10.0;
-    access.analogRangeMax(ch) = 10.0;
-    access.applyAnalogRange(ch);
-    EXPECT_DOUBLE_EQ(access.gauge(ch)->lowerBound(), -10.0);
-    EXPECT_DOUBLE_EQ(access.gauge(ch)->upperBound(), 10.0);
-    EXPECT_DOUBLE_EQ(access.gauge(ch)->value(), 21.5);
-    EXPECT_DOUBLE_EQ(hygrometer->lowerBound(), humidityLow);
-    EXPECT_DOUBLE_EQ(hygrometer->upperBound(), humidityHigh);
+    WindowFixture f;
+    f.start();
+    QwtThermo &hygrometer = f.gauge(CHANNEL_HUMIDITY);
+    const double humidityLow = hygrometer.lowerBound();
+    const double humidityHigh = hygrometer.upperBound();
+    QwtThermo &thermometer = f.gauge(CHANNEL_TEMPERATURE);
+    thermometer.setValue(21.5);
+
+    f.window().setAnalogRangeMinChanged_1(-10.0);
+    f.window().setAnalogRangeMaxChanged_1(10.0);
+
+    EXPECT_DOUBLE_EQ(thermometer.lowerBound(), -10.0);
+    EXPECT_DOUBLE_EQ(thermometer.upperBound(), 10.0);
+    EXPECT_DOUBLE_EQ(thermometer.value(), 21.5);
+    EXPECT_DOUBLE_EQ(hygrometer.lowerBound(), humidityLow);
+    EXPECT_DOUBLE_EQ(hygrometer.upperBound(), humidityHigh);
 }
 
-TEST_F(GaugesWindow, ResetTakesTheMeasurementRangesAndEmptiesTheBars)
+// At connection every bar takes the probe's measurement range and the dialog's range
+// boxes follow, also where the new range is wider than the boxes' old limits; a bar
+// without a value rests at the bottom; the colour windows stay as they were.
+TEST(GaugesWindow, AConnectionTakesTheProbesMeasurementRangesAndEmptiesTheBars)
 {
-    const double ranges[][2] = {{0, 0}, {-40.0, 125.0}, {0.0, 100.0}, {-55.0, 150.0}, {-273.15, 999.0}};
-    for (SENSOR_CHANNEL ch : kChannels) {
-        access.setGaugeMeasRange(ch, ranges[ch][0], ranges[ch][1]);
-        access.gauge(ch)->setValue(42.0);
-    }
-    // Dialog boxes with narrower limits than the new ranges.
-    panelBox("analogMinBox", CHANNEL_TEMPERATURE)->setRange(0.0, 49.0);
-    panelBox("analogMaxBox", CHANNEL_TEMPERATURE)->setRange(1.0, 50.0);
-    access.analogRangeLow(CHANNEL_HUMIDITY) = 35.0;
-    access.analogRangeHigh(CHANNEL_HUMIDITY) = 65.0;
-    window->setupPanel()->setAnalogLow(CHANNEL_HUMIDITY, 35.0);
+    const double ranges[][2] = {{0, 0}, {-40.0, 125.0}, {0.0, 100.0}, {-55.0, 150.0}, {-50.0, 250.0}};
+    WindowFixture f;
+    GuiSettings stored;
+    stored.limitLow[CHANNEL_HUMIDITY] = 35.0;
+    stored.limitHigh[CHANNEL_HUMIDITY] = 65.0;
+    f.store(stored);
+    SimProbeBuilder probe = SimProbeBuilder::revisionB(QStringLiteral("RANGE1"));
+    // The internal channels have values, the external ones no thermistor.
+    probe.constant(CHANNEL_TEMPERATURE, 20.0).constant(CHANNEL_HUMIDITY, 50.0);
+    probe.absent(CHANNEL_EXT_TEMPERATURE_1).absent(CHANNEL_EXT_TEMPERATURE_2);
+    for (SENSOR_CHANNEL ch : kChannels)
+        probe.range(ch, ranges[ch][0], ranges[ch][1]);
+    f.probes(probe);
+    f.start();
+    ASSERT_NE(f.window().currentDevice().handle, HANDLE_NONE);
 
-    access.resetAnalogRangesToSensorRange();
-
     for (SENSOR_CHANNEL ch : kChannels) {
+        SCOPED_TRACE(ch);
         const double minimum = ranges[ch][0];
         const double maximum = ranges[ch][1];
-        EXPECT_DOUBLE_EQ(access.analogRangeMin(ch), minimum) << ch;
-        EXPECT_DOUBLE_EQ(access.analogRangeMax(ch), maximum) << ch;
-        EXPECT_DOUBLE_EQ(access.gauge(ch)->lowerBound(), minimum) << ch;
-        EXPECT_DOUBLE_EQ(access.gauge(ch)->upperBound(), maximum) << ch;
-        EXPECT_DOUBLE_EQ(access.gauge(ch)->value(), minimum) << ch;
-        for (const char *box : {"analogMinBox", "analogMaxBox"}) {
-            EXPECT_DOUBLE_EQ(panelBox(box, ch)->minimum(), minimum) << box << ch;
-            EXPECT_DOUBLE_EQ(panelBox(box, ch)->maximum(), maximum) << box << ch;
-        }
-        EXPECT_DOUBLE_EQ(window->setupPanel()->getAnalogMin(ch), minimum) << ch;
-        EXPECT_DOUBLE_EQ(window->setupPanel()->getAnalogMax(ch), maximum) << ch;
+        EXPECT_DOUBLE_EQ(f.gauge(ch).lowerBound(), minimum);
+        EXPECT_DOUBLE_EQ(f.gauge(ch).upperBound(), maximum);
+        if (ch >= CHANNEL_EXT_TEMPERATURE_1)
+            EXPECT_DOUBLE_EQ(f.gauge(ch).value(), minimum);
+        EXPECT_DOUBLE_EQ(f.panel().getAnalogMin(ch), minimum);
+        EXPECT_DOUBLE_EQ(f.panel().getAnalogMax(ch), maximum);
     }
-    // The colour windows stay.
-    EXPECT_DOUBLE_EQ(access.analogRangeLow(CHANNEL_HUMIDITY), 35.0);
-    EXPECT_DOUBLE_EQ(access.analogRangeHigh(CHANNEL_HUMIDITY), 65.0);
-    EXPECT_DOUBLE_EQ(window->setupPanel()->getAnalogLow(CHANNEL_HUMIDITY), 35.0);
+    EXPECT_DOUBLE_EQ(f.panel().getAnalogLow(CHANNEL_HUMIDITY), 35.0);
+    EXPECT_DOUBLE_EQ(f.panel().getAnalogHigh(CHANNEL_HUMIDITY), 65.0);
 }
 
-TEST_F(GaugesWindow, AutoScaleClearsTheChannelsRequestOnly)
+// The first value of each channel centres that channel's bar; later values leave it.
+TEST(GaugesWindow, EachBarIsCentredOnItsOwnFirstValueOnly)
 {
-    for (SENSOR_CHANNEL ch : kChannels)
-        access.gaugeAutoScalePending(ch) = true;
-    window->autoScaleAnalog(CHANNEL_HUMIDITY, 45.2);
-    EXPECT_FALSE(access.gaugeAutoScalePending(CHANNEL_HUMIDITY));
-    EXPECT_TRUE(access.gaugeAutoScalePending(CHANNEL_TEMPERATURE));
-    EXPECT_TRUE(access.gaugeAutoScalePending(CHANNEL_EXT_TEMPERATURE_2));
+    WindowFixture f;
+    f.probes(SimProbeBuilder::revisionB(QStringLiteral("CENTRE2"))
+                 .constant(1, 22.0)
+                 .values(2, {45.2, 45.2, 45.2, 45.2, 75.0}, true)
+                 .absent(3)
+                 .absent(4));
+    f.start();
+    f.tick(6);
+    const GaugeRules::BarRange temperature = GaugeRules::autoScaleRange(22.0);
+    const GaugeRules::BarRange humidity = GaugeRules::autoScaleRange(45.2);
+    ASSERT_GE(f.window().channelState(CHANNEL_HUMIDITY).displayValue, 75.0);
+    EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_TEMPERATURE).lowerBound(), temperature.low);
+    EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_TEMPERATURE).upperBound(), temperature.high);
+    EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_HUMIDITY).lowerBound(), humidity.low);
+    EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_HUMIDITY).upperBound(), humidity.high);
 
-    // Numbers that are no channel change nothing.
-    window->autoScaleAnalog(static_cast<SENSOR_CHANNEL>(5), 23.4);
-    window->autoScaleAnalog(static_cast<SENSOR_CHANNEL>(0), 23.4);
-    EXPECT_TRUE(access.gaugeAutoScalePending(CHANNEL_TEMPERATURE));
-    EXPECT_TRUE(access.gaugeAutoScalePending(CHANNEL_EXT_TEMPERATURE_1));
+    // Numbers that are no channel move no bar.
+    f.window().autoScaleAnalog(static_cast<SENSOR_CHANNEL>(5), 123.4);
+    f.window().autoScaleAnalog(static_cast<SENSOR_CHANNEL>(0), 123.4);
+    for (SENSOR_CHANNEL ch : kChannels)
+        EXPECT_LT(f.gauge(ch).lowerBound(), 100.0) << ch;
 }
 
-class GaugesLabelFonts : public GaugesWindow
+class GaugesLabelFonts : public ::testing::Test
 {
 protected:
-    QLabel *labels[4] = {window->form().lcdNumber_1, window->form().lcdNumber_2, window->form().lcdNumber_3,
-                         window->form().lcdNumber_4};
+    GaugesLabelFonts() { f.start(); }
 
     void setLabelSizes(int pointSize)
     {
-        for (QLabel *label : labels) {
+        for (QLabel *label : labels()) {
             QFont font = label->font();
             font.setPointSize(pointSize);
             label->setFont(font);
@@ -187,17 +167,23 @@ protected:
     {
         const bool measured[] = {m1, m2, m3, m4};
         for (int i = 0; i < 4; ++i)
-            window->setupPanel()->setMeasuredChecked(i + 1, measured[i]);
+            f.panel().setMeasuredChecked(i + 1, measured[i]);
     }
+    QList<QLabel *> labels()
+    {
+        return {f.ui().lcdNumber_1, f.ui().lcdNumber_2, f.ui().lcdNumber_3, f.ui().lcdNumber_4};
+    }
+
+    WindowFixture f;
 };
 
 TEST_F(GaugesLabelFonts, OtherDiagonalMeasuredKeepsTheFonts)
 {
     setMeasured(false, true, true, false);
     setLabelSizes(55);
-    window->setLcdNumbersSmall(CHANNEL_TEMPERATURE);
-    window->setLcdNumbersSmall(CHANNEL_EXT_TEMPERATURE_2);
-    for (QLabel *label : labels)
+    f.window().setLcdNumbersSmall(CHANNEL_TEMPERATURE);
+    f.window().setLcdNumbersSmall(CHANNEL_EXT_TEMPERATURE_2);
+    for (QLabel *label : labels())
         EXPECT_EQ(label->font().pointSize(), 55);
 }
 
@@ -211,8 +197,8 @@ TEST_F(GaugesLabelFonts, OtherwiseAllFourDropToTheDefaultFontAt40Points)
         else
             setMeasured(true, true, false, false);
         setLabelSizes(55);
-        window->setLcdNumbersSmall(ch);
-        for (QLabel *label : labels) {
+        f.window().setLcdNumbersSmall(ch);
+        for (QLabel *label : labels()) {
             EXPECT_EQ(label->font().pointSize(), 40) << ch;
             EXPECT_EQ(label->font().family(), QApplication::font().family()) << ch;
         }

@@ -46,6 +46,11 @@ int main(int argc, char **argv)
 
         Ui::VelmoraGUIClass &ui = window.form();
         ui.timeScaleChoice->setCurrentIndex(1);
+        // A few readings first, so that every sensor has reported before logging starts.
+        for (int i = 0; i < 3; ++i) {
+            clock.advanceMs(1000);
+            window.readDataFromDevice();
+        }
         ui.StartStopButton->click();
         for (int i = 0; i < 7200; ++i) {
             clock.advanceMs(1000);

@@ -77,25 +77,72 @@ void EnvelopeCurve::drawEnvelope(QPainter *painter, const QwtScaleMap &xMap, con
     const SampleSeries &s = m_data->series();
     const MinMaxSummary &summary = m_data->summary();
 
-    // Per pixel column: the first and last sample's y and the extremes, in pixels.
-    struct Column {
-        int x;
-        double first, last, top, bottom;
+    // The last index from i on (up to to) whose sample lies in column. The search starts
+    // where the column's border lies if the samples are evenly spread (as logged samples
+    // are), so it touches only a few samples next to each other: across a long series
+    // the memory reads, not the arithmetic, are the cost.
+    const double xFirst = s[from].x();
+    const double xLast = s[to].x();
+    auto inColumn = [&](int k, int column) { return columnOf(s[k].x()) <= column; };
+    auto lastInColumn = [&](int i, int to, int column) {
+        int guess = i;
+        if (xLast > xFirst) {
+            const double border = xMap.invTransform(column + 0.5);
+            guess = i + static_cast<int>((border - s[i].x()) / (xLast - s[i].x()) * (to - i));
+            guess = qBound(i, guess, to);
+        }
+        // Bracket [lo, hi]: lo in the column, hi beyond it (or hi = to + 1).
+        int lo = i, hi = to + 1;
+        int step = 1;
+        if (inColumn(guess, column)) {
+            lo = guess;
+            while (lo + step <= to && inColumn(lo + step, column)) {
+                lo += step;
+                step *= 2;
+            }
+            hi = qMin(to + 1, lo + step);
+        } else {
+            hi = guess;
+            while (hi - step > i && !inColumn(hi - step, column)) {
+                hi -= step;
+                step *= 2;
+            }
+            lo = qMax(i, hi - step);
+        }
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            if (inColumn(mid, column))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return lo;
     };
-    QVector<Column> columns;
-    columns.reserve(static_cast<int>(std::abs(xMap.p2() - xMap.p1())) + 8);
+
+    // Columns computed by the last drawing stay valid while the scales, the first
+    // sample and the series' contents stay: then only the last column and the new
+    // samples are looked at again (a new sample on an unchanged scale costs almost
+    // nothing).
+    const CacheKey key{xMap.s1(), xMap.s2(), xMap.p1(), xMap.p2(), yMap.s1(), yMap.s2(), yMap.p1(), yMap.p2(),
+                       round, from, m_data->generation()};
+    QVector<Column> &columns = m_columns;
     int i = from;
+    if (key == m_columnsKey && !columns.isEmpty() && columns.last().lastIndex <= to) {
+        i = columns.last().firstIndex;
+        columns.removeLast();
+    } else {
+        columns.clear();
+        columns.reserve(static_cast<int>(std::abs(xMap.p2() - xMap.p1())) + 8);
+        m_columnsKey = key;
+    }
     while (i <= to) {
         const int column = columnOf(s[i].x());
         // The last sample that falls into the same column (columns never go back, the
         // x values ascend).
-        const int j = static_cast<int>(
-            std::partition_point(s.constBegin() + i, s.constBegin() + to + 1,
-                                 [&](const QPointF &p) { return columnOf(p.x()) <= column; })
-            - s.constBegin()) - 1;
+        const int j = lastInColumn(i, to, column);
         const MinMax m = summary.range(s, i, j);
         const double a = py(m.minimum), b = py(m.maximum);
-        columns.append(Column{column, py(s[i].y()), py(s[j].y()), qMin(a, b), qMax(a, b)});
+        columns.append(Column{column, i, j, py(s[i].y()), py(s[j].y()), qMin(a, b), qMax(a, b)});
         i = j + 1;
     }
 

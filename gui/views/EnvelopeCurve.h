@@ -34,7 +34,29 @@ private:
     void drawEnvelope(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                       const QRectF &canvasRect, int from, int to) const;
 
+    // Per pixel column: its samples, the first and last sample's y and the extremes, in
+    // pixels.
+    struct Column {
+        int x;
+        int firstIndex, lastIndex;
+        double first, last, top, bottom;
+    };
+    // What the columns were computed for.
+    struct CacheKey {
+        double xs1, xs2, xp1, xp2, ys1, ys2, yp1, yp2;
+        bool round;
+        int from;
+        quint64 generation;
+        bool operator==(const CacheKey &o) const
+        {
+            return xs1 == o.xs1 && xs2 == o.xs2 && xp1 == o.xp1 && xp2 == o.xp2 && ys1 == o.ys1 && ys2 == o.ys2
+                && yp1 == o.yp1 && yp2 == o.yp2 && round == o.round && from == o.from && generation == o.generation;
+        }
+    };
+
     SampleSeriesData *m_data = nullptr;
+    mutable QVector<Column> m_columns;
+    mutable CacheKey m_columnsKey{};
     bool m_envelopeEnabled = true;
     mutable bool m_lastDrawUsedEnvelope = false;
     mutable int m_lastPointCount = 0;

@@ -54,26 +54,37 @@ void MinMaxSummary::extend(const SampleSeries &series, int newCount)
 MinMax MinMaxSummary::range(const SampleSeries &series, int first, int last) const
 {
     MinMax result;
-    first = qMax(first, 0);
-    last = qMin(last, m_count - 1);
-    int i = first;
-    while (i <= last) {
-        // The largest block that starts at i and ends within the range.
-        int level = -1;
-        while (level + 1 < m_levels.size()) {
-            const int block = 1 << (kShift * (level + 2));
-            if (i % block != 0 || i + block - 1 > last)
-                break;
-            ++level;
+    int lo = qMax(first, 0);
+    int hi = qMin(last, m_count - 1) + 1; // exclusive
+    if (lo >= hi)
+        return result;
+    // Raw samples up to the first and from the last whole block, then the same one level
+    // up, until the range is covered.
+    const int mask = kFanOut - 1;
+    while (lo < hi && (lo & mask) != 0)
+        result.add(series[lo++].y());
+    while (hi > lo && (hi & mask) != 0)
+        result.add(series[--hi].y());
+    lo >>= kShift;
+    hi >>= kShift;
+    for (int k = 0; k < m_levels.size() && lo < hi; ++k) {
+        const QVector<MinMax> &level = m_levels[k];
+        if (k + 1 == m_levels.size()) {
+            while (lo < hi)
+                result.add(level[lo++]);
+            break;
         }
-        if (level < 0) {
+        while (lo < hi && (lo & mask) != 0)
+            result.add(level[lo++]);
+        while (hi > lo && (hi & mask) != 0)
+            result.add(level[--hi]);
+        lo >>= kShift;
+        hi >>= kShift;
+    }
+    if (m_levels.isEmpty()) {
+        // Fewer than two blocks of samples: no level yet, the rest is raw.
+        for (int i = lo << kShift; i < (hi << kShift); ++i)
             result.add(series[i].y());
-            ++i;
-        } else {
-            const int block = 1 << (kShift * (level + 1));
-            result.add(m_levels[level][i / block]);
-            i += block;
-        }
     }
     return result;
 }
@@ -100,6 +111,7 @@ void SampleSeriesData::sync()
 
 void SampleSeriesData::rebuild()
 {
+    ++m_generation;
     m_summary.clear();
     m_x = MinMax();
     m_y = MinMax();

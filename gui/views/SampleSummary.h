@@ -80,6 +80,8 @@ public:
     QRectF boundingRect() const override;
 
     const SampleSeries &series() const { return *m_series; }
+    // Changes whenever samples already taken in may have changed (every rebuild).
+    quint64 generation() const { return m_generation; }
     const MinMaxSummary &summary() const { return m_summary; }
     // The x values never decrease (true for logged data); only then can columns of
     // the plot be mapped to index ranges.
@@ -96,4 +98,5 @@ private:
     MinMax m_x;
     MinMax m_y;
     bool m_xAscending = true;
+    quint64 m_generation = 0;
 };

@@ -202,6 +202,42 @@ TEST(EnvelopeCurve, DrawsTheSamePictureAsEverySampleSpikesIncluded)
         EXPECT_LE(maximumRunDifference(everyPoint, envelope), 1) << v.x1 << " .. " << v.x2;
     }
 
+    // New samples on an unchanged scale reuse the columns already computed: the picture
+    // is the one a fresh curve draws.
+    for (int i = 300000; i < 300500; ++i)
+        s.append(QPointF(i, i == 300400 ? 31.0 : 20.0));
+    data->sync();
+    curve.setEnvelopeEnabled(true);
+    render(curve, 0, 300600, size);
+    for (int i = 300500; i < 300600; ++i)
+        s.append(QPointF(i, i == 300550 ? 9.0 : 21.0));
+    data->sync();
+    const QImage grown = render(curve, 0, 300600, size);
+    {
+        EnvelopeCurve fresh;
+        auto *freshData = new SampleSeriesData(&s);
+        freshData->sync();
+        fresh.setSeriesData(freshData);
+        fresh.setPen(curve.pen());
+        EXPECT_EQ(differingPixels(grown, render(fresh, 0, 300600, size)), 0);
+    }
+    // A series rewritten in place is taken in again, and so are its columns.
+    for (QPointF &p : s)
+        p.ry() -= 1.0;
+    data->rebuild();
+    const QImage shifted = render(curve, 0, 300600, size);
+    {
+        EnvelopeCurve fresh;
+        auto *freshData = new SampleSeriesData(&s);
+        freshData->sync();
+        fresh.setSeriesData(freshData);
+        fresh.setPen(curve.pen());
+        EXPECT_EQ(differingPixels(shifted, render(fresh, 0, 300600, size)), 0);
+    }
+    for (QPointF &p : s)
+        p.ry() += 1.0;
+    data->rebuild();
+
     // Also where Qwt does not align points to pixels (as when a plot is rendered into a
     // picture), the envelope fills at most one run per column.
     QwtPainter::setRoundingAlignment(false);

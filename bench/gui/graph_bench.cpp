@@ -160,6 +160,11 @@ Figures runWindow(int n)
         renderPlots(access.temperaturePlot(), access.humidityPlot(), image);
     };
     f.tickMs = meanMs(tick);
+    // The table as the user sees it: shown, so that the view has laid out its rows.
+    window->show();
+    window->form().DisplayArea->setCurrentIndex(1);
+    for (int k = 0; k < 3; ++k)
+        QCoreApplication::processEvents();
     f.bytesPerSample = (residentBytes() - before) / next;
     if (access.valueTable()->model()->rowCount() != next)
         std::fprintf(stderr, "table rows %d, samples %d\n", access.valueTable()->model()->rowCount(), next);
@@ -189,6 +194,7 @@ Figures runCopyAll(int n)
     QStandardItemModel model(0, 6);
     QTreeView view;
     view.setModel(&model);
+    view.resize(kRenderSize);
     QImage image(kRenderSize, QImage::Format_ARGB32);
     renderPlots(&temperature, &humidity, image);
 
@@ -229,6 +235,9 @@ Figures runCopyAll(int n)
         copyAndReplot();
         renderPlots(&temperature, &humidity, image);
     });
+    view.show();
+    for (int k = 0; k < 3; ++k)
+        QCoreApplication::processEvents();
     f.bytesPerSample = (residentBytes() - before) / data.count();
     return f;
 }

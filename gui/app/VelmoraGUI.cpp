@@ -5,6 +5,7 @@
 #include "device/DeviceDialog.h"
 #include "device/DeviceInfos.h"
 #include "dialogs/TempUnitPanel.h"
+#include "files/SettingsGroup.h"
 #include "views/QwtTimeScaleDraw.h"
 #include "views/ValueTable.h"
 #include "views/ZoomDialog.h"
@@ -12,12 +13,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QTimer>
-
-namespace {
-const char *const kOrganizationName = "Korvane GmbH";
-const char *const kOrganizationDomain = "korvane.example";
-const char *const kApplicationName = "Temperature Sensor Probe HQX 01";
-} // namespace
 
 QString VelmoraGUI::readApplicationVersion()
 {
@@ -37,9 +32,9 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
     qRegisterMetaType<SENSOR_CHANNEL>("SENSOR_CHANNEL");
 
-    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
-    QCoreApplication::setOrganizationDomain(QString::fromLatin1(kOrganizationDomain));
-    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+    QCoreApplication::setOrganizationName(SettingsIdentity::organizationName());
+    QCoreApplication::setOrganizationDomain(SettingsIdentity::organizationDomain());
+    QCoreApplication::setApplicationName(SettingsIdentity::applicationName());
     QCoreApplication::setApplicationVersion(readApplicationVersion());
 
     ui.setupUi(this);
@@ -64,11 +59,11 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     initializeVariables();
     initializeGraphs();
 
-    m_currentDevice.handle = HANDLE_NONE;
+    m_connection.current().handle = HANDLE_NONE;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    m_deviceDialog = new DeviceDialog(&m_deviceList, &m_currentDevice, this);
+    m_deviceDialog = new DeviceDialog(&m_connection.devices(), &m_connection.current(), this);
     connect(m_deviceDialog, &DeviceDialog::deviceListRequest, this, &VelmoraGUI::deviceListRequest);
     connect(m_deviceDialog, &DeviceDialog::deviceChangeRequest, this, &VelmoraGUI::deviceChange);
 
@@ -84,13 +79,14 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     clearAllMeasurements(true);
     clearAktualMeasurements();
 
-    m_connectCount = 0;
 
     m_acquisitionTimer = new QTimer(this);
-    connect(m_acquisitionTimer, &QTimer::timeout, this, &VelmoraGUI::readDataFromDevice);
+    connect(m_acquisitionTimer, &QTimer::timeout, this, &VelmoraGUI::acquisitionTimerTick);
     m_acquisitionTimer->setSingleShot(false);
 
     readGuiSettings();
+    // The stored settings hold from the start, whether or not a probe connects.
+    initializeGuiSettings();
     checkVisaRuntime();
     initializeDevice();
     registerDeviceNotification();
@@ -104,7 +100,7 @@ VelmoraGUI::~VelmoraGUI()
 {
     saveGuiSettings();
     saveWindowGeometry();
-    disconnectDevice(m_currentDevice.handle);
+    disconnectDevice(m_connection.current().handle);
 
     if (m_acquisitionTimer) {
         m_acquisitionTimer->stop();
@@ -184,39 +180,33 @@ void VelmoraGUI::connectSetupPanel()
 
 void VelmoraGUI::initializeGuiSettings()
 {
-    const GuiSettings &s = m_guiSettings;
-    typedef void (VelmoraGUI::*BoolSlot)(bool);
-    static const BoolSlot measuredSlots[CHANNEL_TABLE_SIZE] = {
-        nullptr, &VelmoraGUI::setSensMeasuredChecked_1, &VelmoraGUI::setSensMeasuredChecked_2,
-        &VelmoraGUI::setSensMeasuredChecked_3, &VelmoraGUI::setSensMeasuredChecked_4};
-    static const BoolSlot displayedSlots[CHANNEL_TABLE_SIZE] = {
-        nullptr, &VelmoraGUI::setSensDisplayedChecked_1, &VelmoraGUI::setSensDisplayedChecked_2,
-        &VelmoraGUI::setSensDisplayedChecked_3, &VelmoraGUI::setSensDisplayedChecked_4};
-    auto applyMeasured = [&] {
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-            (this->*measuredSlots[ch])(s.measured[ch]);
-    };
+    // A copy: the slots below keep m_guiSettings up to date as they run.
+    const GuiSettings s = m_guiSettings;
 
-    applyMeasured();
-
-    auto pushIntoSetupPanel = [&](bool withValues) {
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-            if (!withValues)
-                m_setupPanel->setMeasuredChecked(ch, s.measured[ch]);
-            m_setupPanel->setDisplayedChecked(ch, s.displayed[ch]);
-        }
-        m_setupPanel->setExtName(CHANNEL_EXT_TEMPERATURE_1, s.extName[0]);
-        m_setupPanel->setExtName(CHANNEL_EXT_TEMPERATURE_2, s.extName[1]);
-        if (withValues) {
-            for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-                m_setupPanel->setOffsetBox(ch, 0, s.offset[ch]);
-                m_setupPanel->setAnalogLow(ch, s.limitLow[ch]);
-                m_setupPanel->setAnalogHigh(ch, s.limitHigh[ch]);
-            }
-        }
-        m_setupPanel->setTemperatureUnitIndex(s.temperatureUnit);
-    };
-    pushIntoSetupPanel(true);
+    // Every value goes through the operation a user's change runs, so that the window
+    // is in exactly the state it had when the settings were saved. Temperatures are
+    // stored in °C: they are applied in °C and converted with everything else by the
+    // unit change at the end.
+    temperatureUnitChanged(Celsius);
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        m_setupPanel->setMeasuredChecked(ch, s.measured[ch]);
+        applyMeasuredChecked(channel, s.measured[ch]);
+    }
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        m_setupPanel->setDisplayedChecked(ch, s.displayed[ch]);
+        applyDisplayedChecked(static_cast<SENSOR_CHANNEL>(ch), s.displayed[ch]);
+    }
+    for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
+        const int channel = CHANNEL_EXT_TEMPERATURE_1 + i;
+        m_setupPanel->setExtName(channel, s.extName[i]);
+        m_extChannelName[i] = m_setupPanel->getExtName(channel);
+    }
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        applyOffset(channel, s.offset[ch]);
+        setColourWindow(channel, s.limitLow[ch], s.limitHigh[ch]);
+    }
 
     ui.durationUnitChoice->setCurrentIndex(s.durationUnit);
     ui.measIntervalBox->setValue(s.measurementInterval);
@@ -227,25 +217,15 @@ void VelmoraGUI::initializeGuiSettings()
     ui.timeScaleChoice->setCurrentIndex(s.timeScaleMode);
     ui.DisplayArea->setCurrentIndex(s.activeDisplayArea);
 
-    applyMeasured();
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        (this->*displayedSlots[ch])(s.displayed[ch]);
-
-    m_extChannelName[0] = s.extName[0];
-    m_extChannelName[1] = s.extName[1];
-
     temperatureUnitChanged(s.temperatureUnit);
     measIntervalChanged(s.measurementInterval);
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_channels[ch].averageSum = 0.0;
-    m_ticksSinceSample = 0;
     loggingControlModeChanged(s.loggingMode);
     numberOfSamplesChanged(s.numberOfSamples);
     durationOfLoggingChanged(s.durationOfLogging);
     durationUnitChanged(s.durationUnit);
-
-    if (m_setupPanel)
-        pushIntoSetupPanel(false);
+    // Restoring the planned number of samples is no change to a running plan: the
+    // progress bar is not held for it.
+    m_samplesChanged = false;
 
     enableDisableSettings(0);
 }

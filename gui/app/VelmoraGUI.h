@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/DeviceSettings.h"
+#include "device/ProbeConnection.h"
 #include "files/GuiSettings.h"
 #include "files/LoggingFile.h"
 #include "files/LoggingFormat.h"
@@ -47,7 +48,7 @@ public:
     // Read access for the other parts of the program and for tests.
     const ChannelState &channelState(SENSOR_CHANNEL channel) const { return m_channels[channel]; }
     ChannelState &channelState(SENSOR_CHANNEL channel) { return m_channels[channel]; }
-    const DEVICE_SETTINGS &currentDevice() const { return m_currentDevice; }
+    const DEVICE_SETTINGS &currentDevice() const { return m_connection.current(); }
     SetupPanel *setupPanel() const { return m_setupPanel; }
     QTimer *acquisitionTimer() const { return m_acquisitionTimer; }
     const QString &tickMessage() const { return m_tickMessage; }
@@ -101,7 +102,9 @@ public slots:
     void savePathBrowseClicked();
     void startStopToggled(bool start);
 
-    // Acquisition.
+    // Acquisition. The timer runs acquisitionTimerTick, which starts a reading tick
+    // (readDataFromDevice) unless one is still running.
+    void acquisitionTimerTick();
     void readDataFromDevice();
     void deviceSuspendDisconnectRequest();
     void autoScaleAnalog(SENSOR_CHANNEL channel, double value);
@@ -234,6 +237,9 @@ private:
     void initializeDevice();
     void registerDeviceNotification();
     bool disconnectDevice(ViSession handle);
+    // The connected probe is gone from the record: it becomes the preferred probe and
+    // the status bar says so.
+    void forgetConnectedProbe(const QString &serial);
     void enableDisableSettings(int mode);
     void collectMeasChanActive();
 
@@ -257,10 +263,9 @@ private:
     // Dialogs (owned).
     SetupPanel *m_setupPanel = nullptr;
 
-    // Device.
-    DeviceList m_deviceList;
-    DEVICE_SETTINGS m_currentDevice;
-    int m_connectCount = 0;
+    // The probe connection: the device list, the connected probe's record and the rules
+    // of discovery, opening, suspend and reconnection (device/ProbeConnection.h).
+    ProbeConnection m_connection;
 
     // Acquisition.
     QTimer *m_acquisitionTimer = nullptr;
@@ -273,7 +278,6 @@ private:
 
     // Channel configuration.
     int m_temperatureUnit = Celsius;
-    bool m_channelMeasured[CHANNEL_TABLE_SIZE] = {false, true, true, false, false};
     QString m_extChannelName[2] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
 
     // Settings.
@@ -285,11 +289,6 @@ private:
     // Device dialogs (owned; the elaborated names declare the classes here).
     class DeviceInfos *m_deviceInfos = nullptr;
     class DeviceDialog *m_deviceDialog = nullptr;
-    // Automatic connection stays off after a disconnect by menu.
-    bool m_disconnectedByMenu = false;
-    // A suspend disconnect waits for its grace period, measured from this mark (ms).
-    bool m_suspendPending = false;
-    qint64 m_suspendTimer = 0;
     // Measurement range of each channel as read from the probe, in m_measRangeUnit
     // (humidity in %).
     double m_measRangeMin[CHANNEL_TABLE_SIZE] = {0.0, -273.15, 0.0, -273.15, -273.15};
@@ -317,6 +316,9 @@ private:
     void resetChannelSettingsAfterDisconnect();
     // The measurement tab in front with its four value labels; no graph actions.
     void showLiveDisplayPage();
+    // A reconnection that finds logged data: ends logging, keeps the data; answers the
+    // status-bar text that tells so.
+    QString keepLoggedDataOverReconnection();
     // [acquisition members]
     // Tick counters (m_ticksSinceSample above): ticks since the last reset, which is the
     // x of a logged sample, and the tick count at the last sample.
@@ -326,6 +328,8 @@ private:
     int m_targetSampleCount = 100;
     // Index of the logging control (manual, time, samples).
     int m_loggingMode = LoggingManual;
+    // A reading tick is running (possibly inside a message box of its own).
+    bool m_tickRunning = false;
     // Status of the latest driver readout.
     ViStatus m_lastReadoutStatus = VI_SUCCESS;
     // Logged data (measurement/LoggedData.h).
@@ -392,9 +396,8 @@ private:
     // bar range and window slots then leave the box limits alone).
     int m_previousUnit = -1;
     bool m_unitChangeInProgress = false;
-    // Per channel (index 1 … 4): offset added to new measurements (mirror of the offset
-    // box) and the offset already contained in the logged data, both in the display unit.
-    double m_offset[CHANNEL_TABLE_SIZE] = {};
+    // Per channel (index 1 … 4): the offset contained in the logged data, in the display
+    // unit. The offset added to new readings is the offset box's value.
     double m_appliedOffset[CHANNEL_TABLE_SIZE] = {};
     // Curve shown in the graph; edge detection of a channel being switched on.
     bool m_displayed[CHANNEL_TABLE_SIZE] = {};
@@ -409,7 +412,16 @@ private:
     void applyMeasuredChecked(SENSOR_CHANNEL channel, bool on);
     void applyDisplayedChecked(SENSOR_CHANNEL channel, bool on);
     void applyReference(SENSOR_CHANNEL reference, bool on);
+    // The channel has given a reading since the last clearing.
+    bool hasReading(SENSOR_CHANNEL channel) const;
     void applyOffset(SENSOR_CHANNEL channel, double offset);
+    // The offset into its box and, as far as the box takes it, into the logged data.
+    void setOffset(SENSOR_CHANNEL channel, double offset);
+    // Statistics of logged data changed in place (unit, offset), while not logging.
+    void recomputeStatistics();
+    // Bar range and colour window of a channel, both ends at once, as the boxes take them.
+    void setBarRange(SENSOR_CHANNEL channel, double minimum, double maximum);
+    void setColourWindow(SENSOR_CHANNEL channel, double low, double high);
     // Bar range minimum or maximum, window low or high of a channel.
     void applyBarRange(SENSOR_CHANNEL channel, bool maximum, double value);
     void applyWindow(SENSOR_CHANNEL channel, bool high, double value);
@@ -453,8 +465,9 @@ private:
     void closeLoggingFile();
     bool isLoggingFileOpen() const { return m_loggingFile.isOpen(); }
     void writeLoggingHeader();
-    void writeLoggingRecord(int sampleTime, double temperature, double humidity, double external1,
-                            double external2);
+    // One record of the samples (index 1 … 4); an external channel not measured is
+    // written as "--".
+    void writeLoggingRecord(int sampleTime, const double samples[], const bool measured[]);
 
     // Colour maps owned by the gauges (not by the window).
     QwtLinearColorMap *m_gaugeColorMap[CHANNEL_TABLE_SIZE] = {};

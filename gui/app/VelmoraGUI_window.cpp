@@ -5,15 +5,13 @@
 #include "app/Prompt.h"
 #include "app/WindowGeometry.h"
 #include "channels/SetupPanel.h"
+#include "files/SettingsGroup.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QSettings>
 
 namespace {
-const char *const kOrganizationName = "Korvane GmbH";
-const char *const kApplicationName = "Temperature Sensor Probe HQX 01";
-const char *const kGeometryGroup = "MainWindow";
 const char *const kPositionKey = "MainWindow_Position";
 const char *const kSizeKey = "MainWindow_Size";
 const char *const kStateKey = "MainWindow_State";
@@ -22,13 +20,10 @@ const char *const kStateKey = "MainWindow_State";
 const char *const kShellFont = "MS Shell Dlg2";
 
 // The settings group that holds the window geometry.
-class GeometrySettings : public QSettings
+class GeometrySettings : public SettingsGroup
 {
 public:
-    GeometrySettings() : QSettings(QString::fromLatin1(kOrganizationName), QString::fromLatin1(kApplicationName))
-    {
-        beginGroup(QString::fromLatin1(kGeometryGroup));
-    }
+    GeometrySettings() : SettingsGroup(SettingsGroup::MainWindow) {}
 };
 } // namespace
 

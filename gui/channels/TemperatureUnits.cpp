@@ -1,6 +1,8 @@
 #include "channels/TemperatureUnits.h"
 
-#include "measurement/SensorChannel.h"
+#include "measurement/ChannelTypes.h"
+
+#include <cmath>
 
 namespace TemperatureUnits {
 namespace {
@@ -58,6 +60,31 @@ double convertDifference(double difference, int from, int to)
     if (from == Fahrenheit)
         return difference / kFahrenheitFactor;
     return difference;
+}
+
+double convertTemperatureSum(double sum, int count, int from, int to)
+{
+    if (count <= 0)
+        return sum;
+    return convertTemperature(sum / count, from, to) * count;
+}
+
+namespace {
+// Micro-units: far below what any box shows, far above the noise of x * 1.8 / 1.8.
+double withoutConversionNoise(double value)
+{
+    return std::round(value * 1e6) / 1e6;
+}
+} // namespace
+
+double storedCelsius(double value, int unit)
+{
+    return unit == Celsius ? value : withoutConversionNoise(convertTemperature(value, unit, Celsius));
+}
+
+double storedCelsiusDifference(double difference, int unit)
+{
+    return unit == Celsius ? difference : withoutConversionNoise(convertDifference(difference, unit, Celsius));
 }
 
 QString unitTitle(int unit, const QString &name)

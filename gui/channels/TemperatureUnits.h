@@ -21,6 +21,16 @@ double convertTemperature(double value, int from, int to);
 // Celsius are the same size, a degree Fahrenheit is 1/1.8 of them.
 double convertDifference(double difference, int from, int to);
 
+// A sum of count temperatures in from, expressed in to: each summand is converted, so
+// the zero-point shift counts count times. A sum of no values stays as it is.
+double convertTemperatureSum(double sum, int count, int from, int to);
+
+// A temperature kept in the store (°C) from a value in unit: converted and freed of the
+// last bits of conversion noise, so that a value that went into the display unit and
+// back is stored exactly as it was read.
+double storedCelsius(double value, int unit);
+double storedCelsiusDifference(double difference, int unit);
+
 // "name [°C]", "name [°F]" or "name [K] " (with a trailing space) for the value labels,
 // group box titles and table headers; empty for anything but a unit.
 QString unitTitle(int unit, const QString &name);

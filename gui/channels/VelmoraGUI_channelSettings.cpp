@@ -113,7 +113,9 @@ void VelmoraGUI::applyMeasuredChecked(SENSOR_CHANNEL n, bool on)
     }
 
     m_measuredBefore[n] = m_measuredNow[n];
-    m_channelMeasured[n] = on;
+    // The stored flag follows the channel, whether the user or a found or lost sensor
+    // switched it.
+    m_guiSettings.measured[n] = on;
     collectMeasChanActive();
 }
 
@@ -155,6 +157,12 @@ void VelmoraGUI::redrawUnlessFileData()
 
 // --- reference and offsets ---
 
+bool VelmoraGUI::hasReading(SENSOR_CHANNEL channel) const
+{
+    const ChannelState &s = m_channels[channel];
+    return hasValue(s.lastValue) && hasValue(s.displayValue);
+}
+
 void VelmoraGUI::applyReference(SENSOR_CHANNEL r, bool on)
 {
     if (ui.StartStopButton->isChecked() || !m_setupPanel)
@@ -166,7 +174,9 @@ void VelmoraGUI::applyReference(SENSOR_CHANNEL r, bool on)
             continue;
         if (on) {
             m_setupPanel->setEqualizedChecked(k, false);
-            if (m_setupPanel->isMeasuredChecked(k)) {
+            // A channel without a value yet has nothing to be referenced to (and the
+            // reference itself nothing to give).
+            if (m_setupPanel->isMeasuredChecked(k) && hasReading(k) && hasReading(r)) {
                 const double offset = ChannelRules::referenceOffset(
                     m_setupPanel->getOffset(k), m_channels[k].displayValue, m_channels[r].displayValue);
                 (this->*kOffsetSlots[k])(offset);
@@ -180,18 +190,36 @@ void VelmoraGUI::applyReference(SENSOR_CHANNEL r, bool on)
 void VelmoraGUI::applyOffset(SENSOR_CHANNEL n, double off)
 {
     WaitCursor wait;
-    if (m_setupPanel)
-        m_setupPanel->setOffsetBox(n, SetupPanel::BoxValue, off);
-    m_offset[n] = off;
+    setOffset(n, off);
+    resetValueTable();
+    recomputeStatistics();
+    redrawUnlessFileData();
+}
 
-    QVector<QPointF> &series = m_loggedData.series[n];
+void VelmoraGUI::setOffset(SENSOR_CHANNEL n, double off)
+{
+    // The box is the one place the offset is kept: what it holds (within its limits,
+    // to its decimals) is what new readings get and what the logged data contain.
+    m_setupPanel->setOffsetBox(n, SetupPanel::BoxValue, off);
+    off = m_setupPanel->getOffset(n);
+
+    SampleSeries &series = m_loggedData.series[n];
     ChannelRules::reoffsetSeries(series, m_appliedOffset[n], off);
     m_appliedOffset[n] = off;
     if (!series.isEmpty())
         m_channels[n].displayValue = series.last().y();
+}
 
-    resetValueTable();
-    redrawUnlessFileData();
+void VelmoraGUI::recomputeStatistics()
+{
+    // Logged data that changed in place (unit, offset) get their statistics anew; while
+    // logging runs, the next sample does it.
+    if (m_loggedData.isEmpty() || ui.StartStopButton->isChecked())
+        return;
+    m_statisticsResetRequest = true;
+    m_forceStatistics = true;
+    displayDataLog();
+    m_forceStatistics = false;
 }
 
 // --- bar ranges and windows ---
@@ -238,6 +266,28 @@ void VelmoraGUI::applyBarRange(SENSOR_CHANNEL n, bool maximum, double value)
         m_setupPanel->setAnalogMax(n, value);
     else
         m_setupPanel->setAnalogMin(n, value);
+}
+
+void VelmoraGUI::setBarRange(SENSOR_CHANNEL n, double minimum, double maximum)
+{
+    m_analogRangeMin[n] = minimum;
+    m_analogRangeMax[n] = maximum;
+    // Both values first and the boxes' limits before their values, so that neither box
+    // is clipped by limits that the other value is about to move.
+    renewRangeBoxes(n);
+    m_analogRangeMin[n] = m_setupPanel->getAnalogMin(n);
+    m_analogRangeMax[n] = m_setupPanel->getAnalogMax(n);
+    applyAnalogRange(n);
+}
+
+void VelmoraGUI::setColourWindow(SENSOR_CHANNEL n, double low, double high)
+{
+    m_analogRangeLow[n] = low;
+    m_analogRangeHigh[n] = high;
+    renewRangeBoxes(n);
+    m_analogRangeLow[n] = m_setupPanel->getAnalogLow(n);
+    m_analogRangeHigh[n] = m_setupPanel->getAnalogHigh(n);
+    setGaugeStateColor(n, m_channels[n].displayValue);
 }
 
 void VelmoraGUI::applyWindow(SENSOR_CHANNEL n, bool high, double value)
@@ -393,7 +443,6 @@ void VelmoraGUI::setSensDefault()
     p->setMeasuredEnabled(CHANNEL_HUMIDITY, true);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         p->setMeasuredChecked(ch, ch == CHANNEL_TEMPERATURE || ch == CHANNEL_HUMIDITY);
-        m_channelMeasured[ch] = false;
     }
     setSensMeasuredChecked_3(false);
     setSensMeasuredChecked_4(false);

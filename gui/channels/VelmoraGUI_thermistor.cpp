@@ -5,6 +5,7 @@
 #include "app/VelmoraGUI.h"
 #include "channels/ChannelRules.h"
 #include "channels/SetupPanel.h"
+#include "device/ProbeAdapter.h"
 
 namespace {
 using ChannelRules::ThermistorParameter;
@@ -42,21 +43,14 @@ void VelmoraGUI::sensThermBetaChanged_2(double value)
 
 ViStatus VelmoraGUI::sendThermistorParams(int index, double r0, double t0, double beta)
 {
-    // Selectors: TH1 3, TH2 4 on the first revision; 12 and 13 on revision B.
-    const ViSession handle = m_currentDevice.handle;
-    switch (m_currentDevice.deviceType) {
-    case DEVICE_TYPE_HQX01:
-        return KVHQX_setThermistorExpParams(handle, 3 + index, r0, t0, beta);
-    case DEVICE_TYPE_HQX01B:
-        return KVHQXB_setThermistorExpParams(handle, 12 + index, r0, t0, beta);
-    default:
-        return KVHQX_ERROR_PARAMETER;
-    }
+    const DEVICE_SETTINGS &probe = m_connection.current();
+    const SENSOR_CHANNEL channel = index == 0 ? CHANNEL_EXT_TEMPERATURE_1 : CHANNEL_EXT_TEMPERATURE_2;
+    return ProbeAdapter::setThermistorParams(probe.deviceType, probe.handle, channel, r0, t0, beta);
 }
 
 void VelmoraGUI::changeThermistorParameter(int index, int parameter, double value)
 {
-    if (m_currentDevice.handle == HANDLE_NONE || (index != 0 && index != 1))
+    if (m_connection.current().handle == HANDLE_NONE || (index != 0 && index != 1))
         return;
     const ThermistorParameter which = static_cast<ThermistorParameter>(parameter);
     const SENSOR_CHANNEL channel = externalChannel(index);
@@ -98,7 +92,7 @@ void VelmoraGUI::changeThermistorParameter(int index, int parameter, double valu
 
     if (readSensorRange(channel, false)) {
         *member = value;
-    } else if (m_currentDevice.handle != HANDLE_NONE) {
+    } else if (m_connection.current().handle != HANDLE_NONE) {
         Prompt::warning(this, tr("Temperature Sensor Probe GUI - Thermistor Parameter Error"),
                         ChannelRules::thermistorRejectedText(which), QMessageBox::Ok);
         // The probe gets its previous parameters back, and with them its previous range.

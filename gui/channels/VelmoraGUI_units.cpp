@@ -70,7 +70,7 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
         const int from = m_previousUnit;
         double offsets[CHANNEL_TABLE_SIZE] = {};
         for (SENSOR_CHANNEL ch : kTemperatureChannels)
-            offsets[ch] = m_setupPanel ? m_setupPanel->getOffset(ch) : m_offset[ch];
+            offsets[ch] = m_setupPanel->getOffset(ch);
         const int n = getVecLength();
 
         if (converting) {
@@ -85,6 +85,10 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
                 ChannelState &state = m_channels[ch];
                 state.lastValue = convertedValue(state.lastValue, from, tempUnit);
                 state.displayValue = convertedValue(state.displayValue, from, tempUnit);
+                // The readings summed for the running interval's average, too: the next
+                // sample must not mix units.
+                state.averageSum =
+                    TemperatureUnits::convertTemperatureSum(state.averageSum, m_ticksSinceSample, from, tempUnit);
             }
             m_measRangeUnit = tempUnit;
             convertAnalogRanges(from, tempUnit);
@@ -96,10 +100,10 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
         setZoomUnitLabels(tempUnit);
 
         for (SENSOR_CHANNEL ch : kTemperatureChannels) {
-            m_offset[ch] = offsets[ch];
+            // The converted data hold the converted offset; the box may hold less (its
+            // limits and decimals), and the data follow the box.
             m_appliedOffset[ch] = offsets[ch];
-            if (m_setupPanel)
-                m_setupPanel->setOffsetBox(ch, SetupPanel::BoxValue, offsets[ch]);
+            setOffset(ch, offsets[ch]);
 
             applyAnalogRange(ch);
             if (QwtThermo *thermo = gauge(ch))
@@ -118,6 +122,7 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
         resetValueTable();
         if (TemperatureUnits::isUnit(tempUnit))
             setPlotAxisTitles(TemperatureUnits::axisTitle(tempUnit, tr("Temperature")), tr("rel. Humidity [%]"));
+        recomputeStatistics();
     }
 
     m_unitChangeInProgress = false;

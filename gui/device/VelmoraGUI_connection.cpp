@@ -11,7 +11,8 @@
 #include "device/DeviceInfos.h"
 #include "device/DeviceRules.h"
 #include "device/InstanceCheck.h"
-#include "device/ProbeCalls.h"
+#include "device/ProbeAdapter.h"
+#include "files/SettingsGroup.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -20,21 +21,15 @@
 #include <QTimer>
 
 namespace {
-const char *const kOrganizationName = "Korvane GmbH";
-const char *const kApplicationName = "Temperature Sensor Probe HQX 01";
-const char *const kDeviceGroup = "DeviceSettings";
 const char *const kSerialKey = "Device Serial Number";
 constexpr int kTimerPeriodMs = 1000;
 constexpr int kStatusMessageMs = 2000;
 
 // The settings group that holds the preferred probe.
-class DeviceSettingsStore : public QSettings
+class DeviceSettingsStore : public SettingsGroup
 {
 public:
-    DeviceSettingsStore() : QSettings(QString::fromLatin1(kOrganizationName), QString::fromLatin1(kApplicationName))
-    {
-        beginGroup(QString::fromLatin1(kDeviceGroup));
-    }
+    DeviceSettingsStore() : SettingsGroup(SettingsGroup::DeviceSettings) {}
 };
 
 const SENSOR_CHANNEL kExternalChannels[2] = {CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2};
@@ -56,9 +51,8 @@ void VelmoraGUI::initializeDevice()
         autoConnectDevice();
     }
 
-    if (m_connectCount != 1)
+    if (m_connection.connectionCount() != 1)
         return;
-    initializeGuiSettings();
     m_displayRefreshPending = true;
     showLiveDisplayPage();
     m_acquisitionTimer->start(kTimerPeriodMs);
@@ -92,48 +86,67 @@ bool VelmoraGUI::isOtherInstanceRunning()
     return InstanceCheck::countInstances(names, InstanceCheck::ownExecutableName()) > 1;
 }
 
+DeviceList VelmoraGUI::enumerateDevices()
+{
+    return m_connection.discover();
+}
+
 void VelmoraGUI::autoConnectDevice()
 {
-    if (m_disconnectedByMenu)
+    if (!m_connection.automaticConnectionAllowed())
         return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     enumerateDevices();
     if (m_deviceDialog)
-        m_deviceDialog->setDeviceList(&m_deviceList, &m_currentDevice);
+        m_deviceDialog->setDeviceList(&m_connection.devices(), &m_connection.current());
 
     connectPreferredDevice();
 
     // A suspended record that could not be reconnected is no connection.
-    if (isOpenHandle(m_currentDevice.handle)) {
-        clearAllMeasurements(true);
-        ++m_connectCount;
+    if (m_connection.isConnected()) {
+        // A reconnection after a lost or suspended connection keeps what was logged (it
+        // may be the only copy): logging ends with its file closed whole, and the data,
+        // statistics and unsaved flag stay for the user to save.
+        QString notice;
+        if (m_loggedData.isEmpty())
+            clearAllMeasurements(true);
+        else
+            notice = keepLoggedDataOverReconnection();
+        m_connection.countConnection();
+        m_connection.endSuspend();
         m_displayRefreshPending = true;
-        m_suspendPending = false;
         ui.StartStopButton->setChecked(false);
         startStopToggled(false);
         readDataFromDevice();
+        // The acquisition runs on every connection, whichever path made it.
+        if (!m_acquisitionTimer->isActive())
+            m_acquisitionTimer->start(kTimerPeriodMs);
+        if (!notice.isEmpty())
+            statusBar()->showMessage(notice);
     }
     QApplication::restoreOverrideCursor();
 }
 
+QString VelmoraGUI::keepLoggedDataOverReconnection()
+{
+    const bool wasLogging = m_loggingActive;
+    clearAktualMeasurements();
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        m_channels[ch].averageSum = 0.0;
+    m_ticksSinceSample = 0;
+    if (wasLogging) {
+        ui.StartStopButton->setChecked(false);
+        startStopToggled(false);
+    }
+    return wasLogging ? tr("Device reconnected: logging stopped, the logged data are kept")
+                      : tr("Device reconnected: the logged data are kept");
+}
+
 void VelmoraGUI::connectPreferredDevice()
 {
-    qDebug("m_deviceList.count() %d", static_cast<int>(m_deviceList.count()));
-    if (m_deviceList.isEmpty())
-        return;
-
     const QString preferred = DeviceSettingsStore().value(QString::fromLatin1(kSerialKey)).toString();
-
-    DEVICE_SETTINGS *chosen = nullptr;
-    for (DEVICE_SETTINGS &entry : m_deviceList) {
-        if (isOtherInstanceRunning())
-            continue;
-        if (isPreferredEntry(m_deviceList.count(), entry.serialNumber, preferred)) {
-            chosen = &entry;
-            break;
-        }
-    }
+    DEVICE_SETTINGS *chosen = m_connection.preferredEntry(preferred, [this] { return isOtherInstanceRunning(); });
     if (!chosen)
         return;
 
@@ -141,9 +154,9 @@ void VelmoraGUI::connectPreferredDevice()
     if (!openDevice(chosen))
         return;
 
-    m_currentDevice = *chosen;
+    m_connection.take(*chosen);
     showConnectedDevice();
-    readDeviceParameters(&m_currentDevice);
+    readDeviceParameters(&m_connection.current());
     resetAnalogRangesToSensorRange();
 }
 
@@ -154,111 +167,53 @@ void VelmoraGUI::showConnectedDevice()
     ui.measurementPropertiesBox->setEnabled(true);
     ui.StartStopButton->setEnabled(true);
     if (m_deviceInfos)
-        m_deviceInfos->setDevice(m_currentDevice);
-    qDebug("initHQX: gefunden:  %s", qPrintable(m_currentDevice.serialNumber));
-    m_statusDevice.setText(deviceFieldText(m_currentDevice));
+        m_deviceInfos->setDevice(m_connection.current());
+    qDebug("initHQX: gefunden:  %s", qPrintable(m_connection.current().serialNumber));
+    m_statusDevice.setText(deviceFieldText(m_connection.current()));
     m_fileStatusLabel.clear();
 }
 
 bool VelmoraGUI::openDevice(DEVICE_SETTINGS *dev)
 {
-    if (!dev)
-        return false;
-    if (!m_currentDevice.serialNumber.isEmpty() && dev->resourceName.contains(m_currentDevice.serialNumber)) {
-        qDebug("device already open");
-        *dev = m_currentDevice;
-        return true;
-    }
-
-    // A failed init must not leave an older session number behind to be closed.
-    dev->handle = VI_NULL;
-    ViStatus status = ProbeCalls::init(dev->deviceType, dev->resourceName, &dev->handle);
-    qDebug("Device Handle %d, err %x", static_cast<int>(dev->handle), static_cast<unsigned>(status));
-    if (status != VI_SUCCESS) {
-        if (kvhqxIsError(status)) {
-            qDebug("Init Error: %d", status);
-            closeDeviceHandle(dev);
-        }
-        return false;
-    }
-
-    ProbeCalls::Identification id;
-    status = ProbeCalls::identify(dev->deviceType, dev->handle, &id);
-    if (kvhqxIsError(status)) {
-        qDebug("KVHQXB_identificationQuery Error: %d", status);
-        closeDeviceHandle(dev);
-        return false;
-    }
-    dev->manufacturer = id.manufacturer;
-    dev->deviceName = id.deviceName;
-    dev->serialNumber = id.serialNumber;
-
-    status = ProbeCalls::revisions(dev->deviceType, dev->handle, &dev->driverRevision, &dev->firmwareRevision);
-    if (kvhqxIsError(status)) {
-        qDebug("KVHQXB_revisionQuery Error: %d", status);
-        closeDeviceHandle(dev);
-        return false;
-    }
-
-    // A device of another family is not read through either driver family: its
-    // session is closed and it is not connected.
-    if (!isProbeDeviceName(dev->deviceName)) {
-        qDebug("Device '%s' is no probe of this family: not connected", qPrintable(dev->deviceName));
-        closeDeviceHandle(dev);
-        dev->deviceType = DEVICE_TYPE_OTHER;
-        return false;
-    }
-
-    dev->connected = true;
-    return true;
+    return m_connection.open(dev);
 }
 
 void VelmoraGUI::closeDeviceHandle(DEVICE_SETTINGS *dev)
 {
-    if (!dev)
-        return;
-    if (ProbeCalls::close(dev->deviceType, dev->handle) != VI_SUCCESS)
-        qDebug("Not able to close HQX");
-    dev->handle = HANDLE_NONE;
-    dev->connected = false;
+    m_connection.closeHandle(dev);
 }
 
 bool VelmoraGUI::disconnectDevice(ViSession handle)
 {
-    if (handle == HANDLE_NONE)
+    const bool current = handle != HANDLE_NONE && handle == m_connection.current().handle;
+    QString serial;
+    if (!m_connection.close(handle, &serial))
         return false;
-
-    // A suspended record has no session left to close.
-    const ViStatus status =
-        isOpenHandle(handle) ? ProbeCalls::close(m_currentDevice.deviceType, handle) : KVHQX_ERROR_INVALID_SESSION;
-    if (status != VI_SUCCESS)
-        qDebug("Not able to close HQX");
-
-    if (handle == m_currentDevice.handle) {
-        // The serial is already gone when a suspended connection is given up; the
-        // probe stored at the suspend stays the preferred one.
-        if (!m_currentDevice.serialNumber.isEmpty())
-            DeviceSettingsStore().setValue(QString::fromLatin1(kSerialKey), m_currentDevice.serialNumber);
-        m_currentDevice.handle = HANDLE_NONE;
-        m_currentDevice.connected = false;
-        m_currentDevice.resourceName.clear();
-        m_currentDevice.serialNumber.clear();
-        m_statusDevice.setText(QString());
-        statusBar()->showMessage(tr("Device disconnected"), kStatusMessageMs);
-    }
+    if (current)
+        forgetConnectedProbe(serial);
     return true;
+}
+
+void VelmoraGUI::forgetConnectedProbe(const QString &serial)
+{
+    // The serial is already gone when a suspended connection is given up; the probe
+    // stored at the suspend stays the preferred one.
+    if (!serial.isEmpty())
+        DeviceSettingsStore().setValue(QString::fromLatin1(kSerialKey), serial);
+    m_statusDevice.setText(QString());
+    statusBar()->showMessage(tr("Device disconnected"), kStatusMessageMs);
 }
 
 bool VelmoraGUI::readSensorRange(SENSOR_CHANNEL channel, bool showWarnings)
 {
-    if (m_currentDevice.handle == HANDLE_NONE || !isValidChannel(channel))
+    if (m_connection.current().handle == HANDLE_NONE || !isValidChannel(channel))
         return false;
-    const int type = m_currentDevice.deviceType;
+    const int type = m_connection.current().deviceType;
     const SensorRangeBounds bounds = sensorRangeBounds(channel);
 
     // A limit the probe answers without a value (a completion code) is its default.
     auto readLimit = [&](ViInt32 attribute, double *value) {
-        m_lastReadoutStatus = ProbeCalls::readChannel(type, m_currentDevice.handle, channel, attribute, value);
+        m_lastReadoutStatus = ProbeAdapter::readChannel(type, m_connection.current().handle, channel, attribute, value);
         if (kvhqxIsError(m_lastReadoutStatus)) {
             deviceDisconnectRequest(true);
             return false;
@@ -308,19 +263,14 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
         readSensorRange(static_cast<SENSOR_CHANNEL>(ch), true);
 
-    // Offsets start at 0 on every connection, and so does the offset held by the data
-    // logged from now on.
+    // The offsets' limits. The offsets themselves are the user's and stay over a
+    // reconnection or a probe plugged in later; only a switch to another probe in the
+    // device dialog starts them at 0 (deviceChange).
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        m_offset[ch] = 0.0;
-        m_appliedOffset[ch] = 0.0;
-    }
-    if (m_setupPanel) {
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-            const double limit = ch == CHANNEL_HUMIDITY ? 10.0 : 500.0;
-            m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMinimum, -limit);
-            m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMaximum, limit);
-            m_setupPanel->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
-        }
+        const double limit = ch == CHANNEL_HUMIDITY ? 10.0 : 500.0;
+        m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMinimum, -limit);
+        m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMaximum, limit);
+        setOffset(static_cast<SENSOR_CHANNEL>(ch), m_setupPanel->getOffset(ch));
     }
 
     // Thermistor parameters: the probe's values into the window and the boxes, its
@@ -332,7 +282,7 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
             double r0 = 0.0;
             double t0 = 0.0;
             double beta = 0.0;
-            const ViStatus status = ProbeCalls::thermistorParams(dev ? dev->deviceType : DEVICE_TYPE_OTHER,
+            const ViStatus status = ProbeAdapter::thermistorParams(dev ? dev->deviceType : DEVICE_TYPE_OTHER,
                                                                  dev ? dev->handle : HANDLE_NONE, channel,
                                                                  attribute, &r0, &t0, &beta);
             if (kvhqxIsError(status))
@@ -358,11 +308,11 @@ bool VelmoraGUI::switchToDevice(DEVICE_SETTINGS *dev)
 {
     if (!dev || dev->resourceName.isEmpty() || dev->serialNumber.isEmpty())
         return false;
-    if (isOpenHandle(m_currentDevice.handle) && m_currentDevice.resourceName.contains(dev->resourceName))
+    if (isOpenHandle(m_connection.current().handle) && m_connection.current().resourceName.contains(dev->resourceName))
         return true;
 
     DEVICE_SETTINGS *entry = nullptr;
-    for (DEVICE_SETTINGS &candidate : m_deviceList) {
+    for (DEVICE_SETTINGS &candidate : m_connection.devices()) {
         if (candidate.serialNumber.contains(dev->serialNumber)) {
             entry = &candidate;
             break;
@@ -371,12 +321,11 @@ bool VelmoraGUI::switchToDevice(DEVICE_SETTINGS *dev)
     if (!entry || !openDevice(entry))
         return false;
 
-    m_currentDevice = *entry;
-    m_suspendPending = false;
+    m_connection.take(*entry);
     clearAllMeasurements(true);
     startStopToggled(false);
     readDataFromDevice();
-    readDeviceParameters(&m_currentDevice);
+    readDeviceParameters(&m_connection.current());
     resetAnalogRangesToSensorRange();
     showConnectedDevice();
     statusBar()->showMessage(tr("Device connected"), kStatusMessageMs);
@@ -390,8 +339,11 @@ void VelmoraGUI::deviceChange(const DEVICE_SETTINGS *device)
     // The record belongs to the device dialog; work on a copy.
     DEVICE_SETTINGS chosen = *device;
 
-    if (m_currentDevice.handle != HANDLE_NONE)
-        disconnectDevice(m_currentDevice.handle);
+    if (m_connection.current().handle != HANDLE_NONE)
+        disconnectDevice(m_connection.current().handle);
+    // Offsets belong to a probe's sensors: another probe starts without them.
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        setOffset(static_cast<SENSOR_CHANNEL>(ch), 0.0);
     switchToDevice(&chosen);
 
     fitLiveDisplay();
@@ -419,7 +371,7 @@ void VelmoraGUI::resetChannelSettingsAfterDisconnect()
 
 void VelmoraGUI::deviceDisconnectRequest()
 {
-    if (m_currentDevice.handle == HANDLE_NONE)
+    if (m_connection.current().handle == HANDLE_NONE)
         return;
     const QMessageBox::StandardButton answer = Prompt::warning(
         this, tr("Temperature Sensor Probe GUI - Disconnect Warning"),
@@ -428,7 +380,7 @@ void VelmoraGUI::deviceDisconnectRequest()
     if (answer != QMessageBox::Yes)
         return;
 
-    disconnectDevice(m_currentDevice.handle);
+    disconnectDevice(m_connection.current().handle);
     startStopToggled(false);
     ui.StartStopButton->setChecked(false);
     resetChannelSettingsAfterDisconnect();
@@ -436,14 +388,14 @@ void VelmoraGUI::deviceDisconnectRequest()
     if (m_setupPanel)
         m_setupPanel->close();
     clearAktualMeasurements();
-    m_suspendPending = false;
-    m_disconnectedByMenu = true;
+    m_connection.endSuspend();
+    m_connection.setDisconnectedByMenu(true);
 }
 
 void VelmoraGUI::deviceDisconnectRequest(bool connection_lost)
 {
-    if (m_currentDevice.handle != HANDLE_NONE && connection_lost) {
-        disconnectDevice(m_currentDevice.handle);
+    if (m_connection.current().handle != HANDLE_NONE && connection_lost) {
+        disconnectDevice(m_connection.current().handle);
         ui.StartStopButton->setChecked(false);
         startStopToggled(false);
         enableDisableSettings(0);
@@ -453,35 +405,30 @@ void VelmoraGUI::deviceDisconnectRequest(bool connection_lost)
                         QMessageBox::Ok);
         m_lastReadoutStatus = VI_SUCCESS;
         enableDisableSettings(0);
-        resetChannelSettingsAfterDisconnect();
+        // Offsets and the reference stay: they hold for the data logged so far and for
+        // the probe when it comes back.
         if (m_setupPanel)
             m_setupPanel->close();
         clearAktualMeasurements();
-        m_disconnectedByMenu = false;
+        m_connection.setDisconnectedByMenu(false);
     }
     m_statusDevice.setText(QString());
 }
 
 void VelmoraGUI::deviceSuspendDisconnectRequest()
 {
-    Clock &clock = Clock::instance();
-    if (!m_suspendPending) {
-        // Only a connection can be suspended.
-        if (m_currentDevice.handle == HANDLE_NONE)
-            return;
-        const ViSession handle = m_currentDevice.handle;
-        m_suspendPending = true;
-        m_suspendTimer = clock.monotonicMs();
-        disconnectDevice(handle);
-        qDebug("Device Suspend Handle %d", static_cast<int>(handle));
-        m_currentDevice.handle = HANDLE_SUSPENDED;
+    const qint64 now = Clock::instance().monotonicMs();
+    if (!m_connection.suspendPending()) {
+        QString serial;
+        if (m_connection.suspend(now, &serial))
+            forgetConnectedProbe(serial);
         return;
     }
-    if (!isSuspendGracePeriodOver(m_suspendTimer, clock.monotonicMs()))
+    if (!m_connection.reconnectionDue(now))
         return;
 
     autoConnectDevice();
-    if (!isOpenHandle(m_currentDevice.handle))
+    if (!m_connection.isConnected())
         deviceDisconnectRequest(true);
-    m_suspendPending = false;
+    m_connection.endSuspend();
 }

@@ -18,7 +18,7 @@ void VelmoraGUI::deviceListRequest()
     if (!m_deviceDialog)
         return;
     const DeviceList found = enumerateDevices();
-    m_deviceDialog->setDeviceList(&found, &m_currentDevice);
+    m_deviceDialog->setDeviceList(&found, &m_connection.current());
 }
 
 void VelmoraGUI::showDeviceDialog()

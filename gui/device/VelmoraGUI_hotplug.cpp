@@ -27,10 +27,10 @@ bool VelmoraGUI::winEvent(int deviceType, const QString &devicePath)
     if (!isProbeDevicePath(devicePath))
         return false;
 
-    qDebug("device Handle %x", static_cast<unsigned>(m_currentDevice.handle));
+    qDebug("device Handle %x", static_cast<unsigned>(m_connection.current().handle));
     // A connected probe is left alone; initializeDevice connects nothing after a
     // disconnect by menu.
-    if (m_currentDevice.handle == HANDLE_NONE || m_currentDevice.handle == HANDLE_SUSPENDED)
+    if (m_connection.current().handle == HANDLE_NONE || m_connection.current().handle == HANDLE_SUSPENDED)
         initializeDevice();
     return false;
 }

@@ -1,6 +1,8 @@
 #include "files/AppSettingsStore.h"
 
-#include "measurement/SensorChannel.h"
+#include "measurement/ChannelTypes.h"
+#include "measurement/MeasurementSettings.h"
+#include "measurement/SamplingRules.h"
 
 #include <QDir>
 #include <QSettings>
@@ -8,9 +10,6 @@
 
 namespace AppSettingsStore {
 
-const char *const kOrganizationName = "Korvane GmbH";
-const char *const kApplicationName = "Temperature Sensor Probe HQX 01";
-const char *const kAppGroup = "AppSettings";
 const char *const kTemperatureUnitKey = "Temperature Unit";
 
 namespace {
@@ -90,6 +89,45 @@ void createFolders(const DefaultFolders &folders)
     QDir().mkpath(folders.config);
 }
 
+namespace {
+template <class T> void keepWithin(T &value, T lowest, T highest, T fallback)
+{
+    // NaN fails both comparisons and falls back too.
+    if (!(value >= lowest && value <= highest))
+        value = fallback;
+}
+} // namespace
+
+void sanitize(GuiSettings &s)
+{
+    const GuiSettings d;
+    for (QString &name : s.extName)
+        name.truncate(kMaxExtNameLength);
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        const bool humidity = ch == CHANNEL_HUMIDITY;
+        const double offsetLimit = humidity ? 10.0 : 500.0;
+        const double lowest = humidity ? 0.0 : ABSOLUTE_ZERO_CELSIUS;
+        const double highest = humidity ? 100.0 : 999.0;
+        keepWithin(s.offset[ch], -offsetLimit, offsetLimit, d.offset[ch]);
+        keepWithin(s.limitLow[ch], lowest, highest, d.limitLow[ch]);
+        keepWithin(s.limitHigh[ch], lowest, highest, d.limitHigh[ch]);
+        if (!(s.limitLow[ch] < s.limitHigh[ch])) {
+            s.limitLow[ch] = d.limitLow[ch];
+            s.limitHigh[ch] = d.limitHigh[ch];
+        }
+    }
+    keepWithin(s.temperatureUnit, int(Celsius), int(Kelvin), int(Celsius));
+    keepWithin(s.measurementInterval, SamplingRules::kMinInterval, SamplingRules::kMaxInterval,
+               d.measurementInterval);
+    keepWithin(s.loggingMode, int(LoggingManual), int(LoggingBySamples), d.loggingMode);
+    keepWithin(s.numberOfSamples, SamplingRules::kMinNumberOfSamples, SamplingRules::kMaxNumberOfSamples,
+               d.numberOfSamples);
+    keepWithin(s.durationOfLogging, SamplingRules::kMinDuration, SamplingRules::kMaxDuration, d.durationOfLogging);
+    keepWithin(s.durationUnit, int(DurationSeconds), int(DurationDays), d.durationUnit);
+    keepWithin(s.timeScaleMode, 0, 2, d.timeScaleMode);
+    keepWithin(s.activeDisplayArea, 0, 2, d.activeDisplayArea);
+}
+
 std::optional<int> readKeys(QSettings &settings, GuiSettings &s)
 {
     std::optional<int> unit;
@@ -108,6 +146,13 @@ std::optional<int> readKeys(QSettings &settings, GuiSettings &s)
         std::visit(Overloaded{[&](QString *f) { *f = v.toString(); }, [&](bool *f) { *f = v.toBool(); },
                               [&](int *f) { *f = v.toInt(); }, [&](double *f) { *f = v.toDouble(); }},
                    b.field);
+    }
+    if (unit) {
+        s.temperatureUnit = *unit;
+        sanitize(s);
+        unit = s.temperatureUnit;
+    } else {
+        sanitize(s);
     }
     return unit;
 }

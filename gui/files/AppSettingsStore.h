@@ -16,10 +16,8 @@ class QSettings;
 // and the °C form in which temperature settings are stored. No widgets involved.
 namespace AppSettingsStore {
 
-// Identity of the settings store and the group names.
-extern const char *const kOrganizationName;
-extern const char *const kApplicationName;
-extern const char *const kAppGroup;
+// The key whose absence means "ask for the unit" (the store's identity and groups are
+// in files/SettingsGroup.h).
 extern const char *const kTemperatureUnitKey;
 
 // One key of the group and the field of a GuiSettings record it belongs to.
@@ -53,8 +51,14 @@ void createFolders(const DefaultFolders &folders);
 // Reads every key but "Temperature Unit" from the group settings is positioned in
 // (missing keys keep the value they have in s; a value that does not convert gives
 // 0, false or empty). Returns the stored temperature unit, or nothing when the key is
-// missing or empty (first start).
+// missing or empty (first start). What was read is sanitized.
 std::optional<int> readKeys(QSettings &settings, GuiSettings &s);
+// Replaces what the program cannot take by its default: a unit other than 0 … 2, an
+// interval, count, duration or choice index outside its box, an offset or a colour
+// window outside the sensor's range (or a window whose low is not below its high).
+// Names longer than the name boxes take are cut.
+void sanitize(GuiSettings &s);
+
 // Writes every key, "Temperature Unit" included, from s.
 void writeKeys(QSettings &settings, const GuiSettings &s);
 

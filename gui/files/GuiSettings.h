@@ -2,6 +2,9 @@
 
 #include <QString>
 
+// Characters an external sensor's name may have (the name boxes take no more).
+constexpr int kMaxExtNameLength = 25;
+
 // The settings the program keeps between runs. Temperatures are held in °C.
 // Index 1 … 4 of the per-channel arrays is the channel number; 0 is unused.
 struct GuiSettings {

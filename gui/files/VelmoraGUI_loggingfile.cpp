@@ -50,8 +50,8 @@ void VelmoraGUI::writeLoggingHeader()
         return;
 
     LoggingHeaderInfo info;
-    info.deviceName = m_currentDevice.deviceName;
-    info.serialNumber = m_currentDevice.serialNumber;
+    info.deviceName = m_connection.current().deviceName;
+    info.serialNumber = m_connection.current().serialNumber;
     info.measurementInterval = ui.measIntervalBox->value();
     info.averaging = ui.enableAveragingCheckBox->isChecked();
     info.temperatureUnit = m_temperatureUnit;
@@ -70,19 +70,18 @@ void VelmoraGUI::writeLoggingHeader()
         qDebug("Not able to write the logging file header");
 }
 
-void VelmoraGUI::writeLoggingRecord(int sampleTime, double temperature, double humidity, double external1,
-                                    double external2)
+void VelmoraGUI::writeLoggingRecord(int sampleTime, const double samples[], const bool measured[])
 {
     if (!m_loggingFile.isOpen())
         return;
 
     const LoggingSample sample{sampleTime,
-                               temperature,
-                               humidity,
-                               external1,
-                               external2,
-                               m_setupPanel && m_setupPanel->isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1),
-                               m_setupPanel && m_setupPanel->isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2)};
+                               samples[CHANNEL_TEMPERATURE],
+                               samples[CHANNEL_HUMIDITY],
+                               samples[CHANNEL_EXT_TEMPERATURE_1],
+                               samples[CHANNEL_EXT_TEMPERATURE_2],
+                               measured[CHANNEL_EXT_TEMPERATURE_1],
+                               measured[CHANNEL_EXT_TEMPERATURE_2]};
     // Month names in the user's language, as the system shows dates.
     const QByteArray bytes =
         LoggingFormat::record(m_loggingLayout, sample, Clock::instance().currentDateTime(), QLocale::system());

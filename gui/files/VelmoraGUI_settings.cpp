@@ -6,6 +6,7 @@
 #include "channels/TemperatureUnits.h"
 #include "dialogs/TempUnitPanel.h"
 #include "files/AppSettingsStore.h"
+#include "files/SettingsGroup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,15 +16,10 @@
 
 namespace {
 // The "AppSettings" group, opened for one use and dropped.
-class AppSettingsGroup : public QSettings
+class AppSettingsGroup : public SettingsGroup
 {
 public:
-    AppSettingsGroup()
-        : QSettings(QString::fromLatin1(AppSettingsStore::kOrganizationName),
-                    QString::fromLatin1(AppSettingsStore::kApplicationName))
-    {
-        beginGroup(QString::fromLatin1(AppSettingsStore::kAppGroup));
-    }
+    AppSettingsGroup() : SettingsGroup(SettingsGroup::AppSettings) {}
 };
 
 // The USB library switch of the VISA runtime, or nothing where the platform has no
@@ -80,9 +76,9 @@ void VelmoraGUI::saveGuiSettings()
             s.limitLow[ch] = low;
             s.limitHigh[ch] = high;
         } else {
-            s.offset[ch] = TemperatureUnits::convertDifference(offset, unit, Celsius);
-            s.limitLow[ch] = TemperatureUnits::convertTemperature(low, unit, Celsius);
-            s.limitHigh[ch] = TemperatureUnits::convertTemperature(high, unit, Celsius);
+            s.offset[ch] = TemperatureUnits::storedCelsiusDifference(offset, unit);
+            s.limitLow[ch] = TemperatureUnits::storedCelsius(low, unit);
+            s.limitHigh[ch] = TemperatureUnits::storedCelsius(high, unit);
         }
     }
     s.extName[0] = m_setupPanel->getExtName(CHANNEL_EXT_TEMPERATURE_1);

@@ -4,6 +4,7 @@
 #include "app/Prompt.h"
 #include "app/VelmoraGUI.h"
 #include "channels/SetupPanel.h"
+#include "device/ProbeAdapter.h"
 #include "measurement/SamplingRules.h"
 #include "views/GraphAxis.h"
 
@@ -15,10 +16,26 @@ constexpr int kTickPeriodMs = 1000;
 constexpr int kStatusMessageMs = 2000;
 } // namespace
 
+void VelmoraGUI::acquisitionTimerTick()
+{
+    // A message box inside a tick runs an event loop of its own, in which the timer
+    // keeps firing: that tick must not start another one on a half-built connection.
+    if (m_tickRunning)
+        return;
+    readDataFromDevice();
+}
+
 void VelmoraGUI::readDataFromDevice()
 {
+    struct TickScope {
+        explicit TickScope(bool &running) : flag(running), outer(running) { flag = true; }
+        ~TickScope() { flag = outer; }
+        bool &flag;
+        const bool outer;
+    } scope(m_tickRunning);
+
     fitLiveDisplay();
-    if (m_currentDevice.handle == HANDLE_NONE)
+    if (m_connection.current().handle == HANDLE_NONE)
         return;
 
     if (SamplingRules::beginTick(m_tickCount, m_ticksSinceSample, m_lastSampleTick)) {
@@ -26,8 +43,8 @@ void VelmoraGUI::readDataFromDevice()
         m_tickMessage.clear();
 
         double readings[CHANNEL_TABLE_SIZE] = {};
-        const int connectionsBefore = m_connectCount;
-        const DeviceTypes deviceType = static_cast<DeviceTypes>(m_currentDevice.deviceType);
+        const int connectionsBefore = m_connection.connectionCount();
+        const DeviceTypes deviceType = static_cast<DeviceTypes>(m_connection.current().deviceType);
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
             ChannelState &s = m_channels[ch];
             double reading = 0.0;
@@ -47,7 +64,7 @@ void VelmoraGUI::readDataFromDevice()
             // A failing readout may end in a lost connection, leaving the remaining
             // channels no session to read from, or in a reconnection, which has run a
             // tick of its own on the new session: either way this tick is over.
-            if (m_currentDevice.handle == HANDLE_NONE || m_connectCount != connectionsBefore)
+            if (m_connection.current().handle == HANDLE_NONE || m_connection.connectionCount() != connectionsBefore)
                 return;
         }
 
@@ -102,16 +119,18 @@ void VelmoraGUI::takeSample(int interval, const double readings[])
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
             m_channels[ch].averageSum = 0.0;
     }
+    bool measured[CHANNEL_TABLE_SIZE] = {};
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const bool measured = m_setupPanel && m_setupPanel->isMeasuredChecked(ch);
-        samples[ch] = SamplingRules::loggedValue(measured, samples[ch]);
+        // A channel that has given no value yet has nothing to log: its marker is no
+        // reading, so the sample is that of a channel not measured.
+        measured[ch] = m_setupPanel->isMeasuredChecked(ch) && hasValue(m_channels[ch].lastValue);
+        samples[ch] = SamplingRules::loggedValue(measured[ch], samples[ch]);
         m_channels[ch].displayValue = samples[ch];
     }
 
     const int x = m_tickCount;
     if (isLoggingFileOpen())
-        writeLoggingRecord(x, samples[CHANNEL_TEMPERATURE], samples[CHANNEL_HUMIDITY],
-                           samples[CHANNEL_EXT_TEMPERATURE_1], samples[CHANNEL_EXT_TEMPERATURE_2]);
+        writeLoggingRecord(x, samples, measured);
 
     if (!ui.StartStopButton->isChecked())
         return;
@@ -144,7 +163,7 @@ void VelmoraGUI::startStopToggled(bool checked)
 {
     ui.StartStopButton->setText(checked ? tr("Stop Logging") : tr("Start Logging"));
 
-    if (m_currentDevice.handle == HANDLE_NONE) {
+    if (m_connection.current().handle == HANDLE_NONE) {
         // Logging that loses its probe still ends properly: its file is closed and the
         // channel settings are released.
         if (!checked && m_loggingActive) {
@@ -199,16 +218,18 @@ bool VelmoraGUI::beginLogging()
 
     recordMeasurementSettings();
 
-    if (m_currentDevice.deviceType == DEVICE_TYPE_HQX01) {
-        m_lastReadoutStatus = KVHQX_initiate(m_currentDevice.handle);
+    if (m_connection.current().deviceType == DEVICE_TYPE_HQX01) {
+        m_lastReadoutStatus = ProbeAdapter::startMeasurement(DEVICE_TYPE_HQX01, m_connection.current().handle);
         if (kvhqxIsError(m_lastReadoutStatus)) {
             deviceDisconnectRequest(true);
             // The probe is gone: logging does not start.
-            if (m_currentDevice.handle == HANDLE_NONE) {
+            if (m_connection.current().handle == HANDLE_NONE) {
                 closeLoggingFile();
                 ui.StartStopButton->setChecked(false);
                 ui.StartStopButton->setText(tr("Start Logging"));
                 enableDisableSettings(0);
+                // The readings go on (and find the probe again when it returns).
+                m_acquisitionTimer->start(kTickPeriodMs);
                 return false;
             }
         }

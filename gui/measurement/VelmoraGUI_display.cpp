@@ -21,7 +21,7 @@ const char *const kNoStatisticText = "-.--";
 
 void VelmoraGUI::displayDataMeas()
 {
-    if (m_currentDevice.handle == HANDLE_NONE) {
+    if (m_connection.current().handle == HANDLE_NONE) {
         clearAktualMeasurements();
         return;
     }

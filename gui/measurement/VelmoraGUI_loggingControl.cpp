@@ -186,7 +186,7 @@ void VelmoraGUI::enableDisableSettings(int dataReadIn)
 
     const bool hasPoints = !m_loggedData.series[CHANNEL_TEMPERATURE].isEmpty();
 
-    if (m_currentDevice.handle != HANDLE_NONE) {
+    if (m_connection.current().handle != HANDLE_NONE) {
         setAllEnabled({ui.settingsBox, ui.measurementPropertiesBox, ui.StartStopButton}, true);
         ui.actionSettings_to_Default->setEnabled(true);
         ui.actionDisconnect_Device->setEnabled(true);
@@ -359,7 +359,7 @@ void VelmoraGUI::initializeVariables()
     }
 
     m_temperatureUnit = -1;
-    m_disconnectedByMenu = false;
+    m_connection.setDisconnectedByMenu(false);
     m_loggingMode = LoggingManual;
     m_unsavedData = false;
     collectMeasChanActive();

@@ -2,6 +2,7 @@
 // debounce, unit conversion with offset and the average sum.
 #include "app/VelmoraGUI.h"
 #include "channels/SetupPanel.h"
+#include "device/ProbeAdapter.h"
 
 namespace {
 typedef void (VelmoraGUI::*MeasuredSlot)(bool);
@@ -9,18 +10,6 @@ const MeasuredSlot kMeasuredSlots[CHANNEL_TABLE_SIZE] = {
     nullptr, &VelmoraGUI::setSensMeasuredChecked_1, &VelmoraGUI::setSensMeasuredChecked_2,
     &VelmoraGUI::setSensMeasuredChecked_3, &VelmoraGUI::setSensMeasuredChecked_4};
 
-ViStatus readChannel(DeviceTypes deviceType, ViSession session, SENSOR_CHANNEL channel, double *reading)
-{
-    const bool firstRevision = deviceType == DEVICE_TYPE_HQX01;
-    if (channel == CHANNEL_HUMIDITY) {
-        return firstRevision ? KVHQX_getHumidityData(session, KVHQX_ATTR_CURRENT, reading)
-                             : KVHQXB_getHumidityData(session, KVHQX_ATTR_CURRENT, reading);
-    }
-    // Temperature selectors: 1, 2, 3 for the first revision, 11, 12, 13 for revision B.
-    const ViInt32 index = channel == CHANNEL_TEMPERATURE ? 1 : channel == CHANNEL_EXT_TEMPERATURE_1 ? 2 : 3;
-    return firstRevision ? KVHQX_getTemperatureData(session, index, KVHQX_ATTR_CURRENT, reading)
-                         : KVHQXB_getTemperatureData(session, 10 + index, KVHQX_ATTR_CURRENT, reading);
-}
 } // namespace
 
 QString VelmoraGUI::channelStatusName(SENSOR_CHANNEL channel) const
@@ -62,7 +51,8 @@ ViStatus VelmoraGUI::getEnvironmentMeasurement(DeviceTypes deviceType, SENSOR_CH
 
     const QString name = channelStatusName(channel);
     double reading = 0.0;
-    const ViStatus status = readChannel(deviceType, m_currentDevice.handle, channel, &reading);
+    const ViStatus status =
+        ProbeAdapter::readChannel(deviceType, m_connection.current().handle, channel, KVHQX_ATTR_CURRENT, &reading);
     if (kvhqxIsError(status)) {
         deviceSuspendDisconnectRequest();
         return status;
@@ -77,7 +67,10 @@ ViStatus VelmoraGUI::getEnvironmentMeasurement(DeviceTypes deviceType, SENSOR_CH
     const DebounceStep step = debounceAvailability(*channelAvailable, taken.valid);
     if (step.becomesAvailable) {
         sensorAvailable(channel);
-        autoScaleAnalog(channel, value);
+        // The gauge shows the display unit with offset; so does its new range.
+        double shown = value;
+        addOffset(channel, &shown);
+        autoScaleAnalog(channel, shown);
     } else if (step.becomesNotAvailable) {
         sensorNotAvailable(channel);
     }
@@ -109,9 +102,11 @@ void VelmoraGUI::sensorAvailable(SENSOR_CHANNEL channel)
 {
     if (!isValidChannel(channel))
         return;
-    (this->*kMeasuredSlots[channel])(true);
+    // A channel the user already measures keeps its other settings (whether it is
+    // displayed, say); only a channel that was off is switched on as a whole.
+    if (!m_setupPanel->isMeasuredChecked(channel))
+        (this->*kMeasuredSlots[channel])(true);
     m_channels[channel].availability = CHANNEL_AVAILABLE;
-    m_channelMeasured[channel] = true;
     if (m_setupPanel) {
         if (!m_loggingActive)
             m_setupPanel->setMeasuredEnabled(channel, true);
@@ -126,7 +121,6 @@ void VelmoraGUI::sensorNotAvailable(SENSOR_CHANNEL channel)
         return;
     (this->*kMeasuredSlots[channel])(false);
     m_channels[channel].availability = CHANNEL_NOT_AVAILABLE;
-    m_channelMeasured[channel] = false;
     if (m_setupPanel) {
         m_setupPanel->setMeasuredEnabled(channel, false);
         m_setupPanel->setMeasuredChecked(channel, false);

@@ -36,7 +36,10 @@ void EnvelopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const
         return;
 
     m_lastDrawUsedEnvelope = false;
-    if (!m_data || !m_data->xAscending() || style() != Lines || xMap.transformation() || xMap.p1() > xMap.p2()) {
+    // Samples rewritten since the last sync would not match the summary: then every
+    // sample is drawn until the graph takes them in again.
+    if (!m_data || !m_data->xAscending() || m_data->isStale() || style() != Lines || xMap.transformation()
+        || xMap.p1() > xMap.p2()) {
         QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, from, to);
         return;
     }

@@ -120,6 +120,12 @@ void SampleSeriesData::rebuild()
     sync();
 }
 
+bool SampleSeriesData::isStale() const
+{
+    const int known = m_summary.count();
+    return known > m_series->size() || (known > 0 && !samePoint((*m_series)[known - 1], m_lastKnown));
+}
+
 size_t SampleSeriesData::size() const
 {
     // The series may have been cleared since the last sync.

@@ -80,6 +80,9 @@ public:
     QRectF boundingRect() const override;
 
     const SampleSeries &series() const { return *m_series; }
+    // The last sample taken in is no longer what the series holds: the series was
+    // rewritten or replaced since the last sync.
+    bool isStale() const;
     // Changes whenever samples already taken in may have changed (every rebuild).
     quint64 generation() const { return m_generation; }
     const MinMaxSummary &summary() const { return m_summary; }

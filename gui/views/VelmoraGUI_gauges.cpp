@@ -77,21 +77,12 @@ void VelmoraGUI::applyAnalogRange(SENSOR_CHANNEL channel)
 
 void VelmoraGUI::autoScaleAnalog(SENSOR_CHANNEL channel, double value)
 {
-    typedef void (VelmoraGUI::*RangeSlot)(double);
-    static const RangeSlot minimumSlots[CHANNEL_TABLE_SIZE] = {
-        nullptr, &VelmoraGUI::setAnalogRangeMinChanged_1, &VelmoraGUI::setAnalogRangeMinChanged_2,
-        &VelmoraGUI::setAnalogRangeMinChanged_3, &VelmoraGUI::setAnalogRangeMinChanged_4};
-    static const RangeSlot maximumSlots[CHANNEL_TABLE_SIZE] = {
-        nullptr, &VelmoraGUI::setAnalogRangeMaxChanged_1, &VelmoraGUI::setAnalogRangeMaxChanged_2,
-        &VelmoraGUI::setAnalogRangeMaxChanged_3, &VelmoraGUI::setAnalogRangeMaxChanged_4};
-
     if (!isValidChannel(channel))
         return;
-    // The bar range slots store the range, show it in the settings dialog and apply
-    // it to the gauge.
+    // The range moves as a whole: set one end at a time and the box of the first would
+    // be clipped by the limits the other end still sets.
     const GaugeRules::BarRange range = GaugeRules::autoScaleRange(value);
-    (this->*minimumSlots[channel])(range.low);
-    (this->*maximumSlots[channel])(range.high);
+    setBarRange(channel, range.low, range.high);
     m_gaugeAutoScalePending[channel] = false;
 }
 

@@ -203,6 +203,8 @@ void VelmoraGUI::setGraphDataAndReplot()
             m_tempPlot->replot();
     }
     m_humPlot->replot();
+    // A curve attached again has a new legend entry: it is shown checked like the others.
+    styleLegendItems();
 }
 
 void VelmoraGUI::rebuildCurveData()
@@ -314,6 +316,7 @@ void VelmoraGUI::setCurveAttached(SENSOR_CHANNEL channel, bool attached)
     if (attached) {
         m_curve[channel]->seriesData()->sync();
         m_curve[channel]->attach(plotOf(channel));
+        styleLegendItems();
     } else {
         m_curve[channel]->detach();
     }

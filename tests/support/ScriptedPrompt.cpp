@@ -31,6 +31,8 @@ QMessageBox::StandardButton ScriptedPrompt::message(QWidget *, Kind kind, const 
                                                     QMessageBox::StandardButton defaultButton)
 {
     m_messages.append({kind, title, text, buttons, defaultButton});
+    if (m_whileOpen)
+        m_whileOpen();
     if (!m_messageAnswers.isEmpty())
         return m_messageAnswers.takeFirst();
     if (defaultButton != QMessageBox::NoButton)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
+
 // A prompt for tests: records every question and answers from a script.
 // Message boxes without a scripted answer get their default button (or, when none
 // is given, the first of Ok, Yes, Save, Open); file dialogs without one are cancelled.
@@ -37,6 +39,10 @@ public:
         m_fileAnswers.append({path, selectedFilter});
     }
 
+    // Runs while a message box is "open", as the events of its own event loop would
+    // (a timer firing, say).
+    void whileMessageOpen(std::function<void()> action) { m_whileOpen = std::move(action); }
+
     const QList<Message> &messages() const { return m_messages; }
     const QList<FileRequest> &fileRequests() const { return m_files; }
     QStringList titles() const;
@@ -59,6 +65,7 @@ private:
         QString filter;
     };
     Prompt *m_previous = nullptr;
+    std::function<void()> m_whileOpen;
     QList<QMessageBox::StandardButton> m_messageAnswers;
     QList<FileAnswer> m_fileAnswers;
     QList<Message> m_messages;

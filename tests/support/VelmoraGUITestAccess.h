@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/VelmoraGUI.h"
+#include "channels/SetupPanel.h"
 #include "views/EnvelopeCurve.h"
 #include "views/QwtTimeScaleDraw.h"
 #include "views/ValueTable.h"
@@ -12,14 +13,14 @@ class VelmoraGUITestAccess
 public:
     explicit VelmoraGUITestAccess(VelmoraGUI &window) : w(window) {}
 
-    DEVICE_SETTINGS &currentDevice() { return w.m_currentDevice; }
-    DeviceList &deviceList() { return w.m_deviceList; }
+    DEVICE_SETTINGS &currentDevice() { return w.m_connection.current(); }
+    DeviceList &deviceList() { return w.m_connection.devices(); }
     ChannelState &channel(SENSOR_CHANNEL ch) { return w.m_channels[ch]; }
     int &temperatureUnit() { return w.m_temperatureUnit; }
     QString &tickMessage() { return w.m_tickMessage; }
     QString &loggedExtName(int index) { return w.m_loggedExtName[index]; }
     bool &loggingActive() { return w.m_loggingActive; }
-    bool &channelMeasured(SENSOR_CHANNEL ch) { return w.m_channelMeasured[ch]; }
+    bool channelMeasured(SENSOR_CHANNEL ch) const { return w.m_setupPanel->isMeasuredChecked(ch); }
     GuiSettings &guiSettings() { return w.m_guiSettings; }
     QPushButton &statusField(SENSOR_CHANNEL ch) { return w.channelStatusField(ch); }
     QPushButton &deviceField() { return w.m_statusDevice; }
@@ -30,7 +31,7 @@ public:
     {
         ChannelState &s = w.m_channels[ch];
         double v = 0.0;
-        const ViStatus status = w.getEnvironmentMeasurement(static_cast<DeviceTypes>(w.m_currentDevice.deviceType),
+        const ViStatus status = w.getEnvironmentMeasurement(static_cast<DeviceTypes>(w.m_connection.current().deviceType),
                                                             ch, &s.availability, s.lastValue, s.validMin,
                                                             s.validMax, &s.averageSum, &v);
         if (status == VI_SUCCESS)
@@ -41,9 +42,9 @@ public:
     }
 
     // [device access]
-    bool &disconnectedByMenu() { return w.m_disconnectedByMenu; }
-    bool &suspendPending() { return w.m_suspendPending; }
-    int &connectCount() { return w.m_connectCount; }
+    bool &disconnectedByMenu() { return w.m_connection.m_disconnectedByMenu; }
+    bool &suspendPending() { return w.m_connection.m_suspendPending; }
+    int &connectCount() { return w.m_connection.m_connectCount; }
     double &measRangeMin(SENSOR_CHANNEL ch) { return w.m_measRangeMin[ch]; }
     double &measRangeMax(SENSOR_CHANNEL ch) { return w.m_measRangeMax[ch]; }
     double &thermR0(int index) { return w.m_thermR0[index]; }
@@ -53,7 +54,7 @@ public:
     DeviceDialog *deviceDialog() { return w.m_deviceDialog; }
     DeviceList enumerateDevices() { return w.enumerateDevices(); }
     bool readSensorRange(SENSOR_CHANNEL ch, bool showWarnings) { return w.readSensorRange(ch, showWarnings); }
-    bool readDeviceParameters() { return w.readDeviceParameters(&w.m_currentDevice); }
+    bool readDeviceParameters() { return w.readDeviceParameters(&w.m_connection.current()); }
     void initializeDevice() { w.initializeDevice(); }
     bool disconnectDevice(ViSession handle) { return w.disconnectDevice(handle); }
     // [acquisition access]
@@ -113,12 +114,16 @@ public:
     void writeLoggingHeader() { w.writeLoggingHeader(); }
     void writeLoggingRecord(int sampleTime, double t, double h, double e1, double e2)
     {
-        w.writeLoggingRecord(sampleTime, t, h, e1, e2);
+        const double samples[CHANNEL_TABLE_SIZE] = {0.0, t, h, e1, e2};
+        bool measured[CHANNEL_TABLE_SIZE] = {};
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+            measured[ch] = w.m_setupPanel->isMeasuredChecked(ch);
+        w.writeLoggingRecord(sampleTime, samples, measured);
     }
     // [hotplug access]
     DeviceArrivalSource *deviceNotification() { return w.m_deviceNotification; }
     // [channel configuration access]
-    double &offset(SENSOR_CHANNEL ch) { return w.m_offset[ch]; }
+    double offset(SENSOR_CHANNEL ch) const { return w.m_setupPanel->getOffset(ch); }
     double &appliedOffset(SENSOR_CHANNEL ch) { return w.m_appliedOffset[ch]; }
     bool &displayed(SENSOR_CHANNEL ch) { return w.m_displayed[ch]; }
     bool &measuredBefore(SENSOR_CHANNEL ch) { return w.m_measuredBefore[ch]; }

@@ -117,24 +117,31 @@ TEST_F(ChannelSettingsWindowTest, AnOffsetChangeShiftsEveryLoggedSample)
     EXPECT_NEAR(access->loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 7.0, 1e-9);
 }
 
-TEST_F(ChannelSettingsWindowTest, ConnectionStartsTheOffsetsAtZeroForNewData)
+TEST_F(ChannelSettingsWindowTest, AReconnectionKeepsTheOffsetsAndAnotherProbeStartsWithout)
 {
     startWithProbe(SimProbeBuilder::revisionB(QStringLiteral("OFF02")));
     window->setSensOffsetChanged_2(0.5);
     ASSERT_DOUBLE_EQ(access->appliedOffset(CHANNEL_HUMIDITY), 0.5);
 
-    // A new connection zeroes the offsets: what is logged from then on holds none.
+    // The parameters read at a (re)connection leave the user's offsets as they are.
     ASSERT_TRUE(access->readDeviceParameters());
-    EXPECT_DOUBLE_EQ(panel()->getOffset(CHANNEL_HUMIDITY), 0.0);
-    EXPECT_DOUBLE_EQ(access->offset(CHANNEL_HUMIDITY), 0.0);
-    EXPECT_DOUBLE_EQ(access->appliedOffset(CHANNEL_HUMIDITY), 0.0);
+    EXPECT_DOUBLE_EQ(panel()->getOffset(CHANNEL_HUMIDITY), 0.5);
+    EXPECT_DOUBLE_EQ(access->appliedOffset(CHANNEL_HUMIDITY), 0.5);
 
+    // Data logged then follow a later change by the difference only.
     fillSeries(3);
+    access->appliedOffset(CHANNEL_HUMIDITY) = 0.5;
     const QVector<QPointF> before = access->loggedSeries(CHANNEL_HUMIDITY);
-    window->setSensOffsetChanged_2(0.25);
+    window->setSensOffsetChanged_2(0.75);
     const QVector<QPointF> &after = access->loggedSeries(CHANNEL_HUMIDITY);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(after[i].y(), before[i].y() + 0.25, 1e-9);
+
+    // A probe chosen in the device dialog starts without offsets.
+    DEVICE_SETTINGS chosen = window->currentDevice();
+    window->deviceChange(&chosen);
+    EXPECT_DOUBLE_EQ(panel()->getOffset(CHANNEL_HUMIDITY), 0.0);
+    EXPECT_DOUBLE_EQ(access->appliedOffset(CHANNEL_HUMIDITY), 0.0);
 }
 
 TEST_F(ChannelSettingsWindowTest, WindowRecoloursTheGaugeByTheDisplayValue)
@@ -178,6 +185,8 @@ TEST_F(ChannelSettingsWindowTest, MeasuredSwitchesTheChannelsWidgets)
 {
     startWithoutProbe();
     window->show();
+    // What a click on the box does: the box is ticked, the dialog calls the slot.
+    panel()->setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
     window->setSensMeasuredChecked_3(true);
     EXPECT_TRUE(ui().measChanBox_3->isVisibleTo(window.get()));
     EXPECT_TRUE(ui().lcdNumber_3->isEnabled());
@@ -189,6 +198,7 @@ TEST_F(ChannelSettingsWindowTest, MeasuredSwitchesTheChannelsWidgets)
     EXPECT_TRUE(panelWidget<QDoubleSpinBox>("analogMinBox_3")->isEnabled());
     EXPECT_TRUE(panelWidget<QLineEdit>("identifierExtTempName_1")->isEnabled());
 
+    panel()->setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, false);
     window->setSensMeasuredChecked_3(false);
     EXPECT_FALSE(ui().measChanBox_3->isVisibleTo(window.get()));
     EXPECT_FALSE(ui().lcdNumber_3->isEnabled());

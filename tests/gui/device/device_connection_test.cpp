@@ -182,9 +182,10 @@ TEST_F(DeviceConnection, ThermistorParametersAndOffsetsAreTakenAtConnection)
     EXPECT_DOUBLE_EQ(panel->getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxMaximum), 250000.0);
     EXPECT_DOUBLE_EQ(panel->getThermBeta(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxMaximum), 10000.0);
 
+    // The user's offsets stay over the parameters read at a (re)connection.
     panel->setOffsetBox(CHANNEL_HUMIDITY, SetupPanel::BoxValue, 3.0);
     EXPECT_TRUE(access->readDeviceParameters());
-    EXPECT_DOUBLE_EQ(panel->getOffset(CHANNEL_HUMIDITY), 0.0);
+    EXPECT_DOUBLE_EQ(panel->getOffset(CHANNEL_HUMIDITY), 3.0);
     // Humidity offsets are limited to ±10 %, the others to ±500.
     panel->setOffsetBox(CHANNEL_HUMIDITY, SetupPanel::BoxValue, 50.0);
     EXPECT_DOUBLE_EQ(panel->getOffset(CHANNEL_HUMIDITY), 10.0);

@@ -4,7 +4,7 @@
 
 #include "device/DeviceRules.h"
 #include "device/InstanceCheck.h"
-#include "device/ProbeCalls.h"
+#include "device/ProbeAdapter.h"
 
 #include <QFile>
 
@@ -200,7 +200,7 @@ TEST(InstanceCheckRules, InstalledListingIsUsedAndEmptyRestoresProcFs)
 
 // Driver calls by device type: each family reaches only its own probes; a foreign
 // type reaches none.
-TEST(ProbeCalls, EachTypeUsesItsOwnDriverFamily)
+TEST(ProbeAdapter, EachTypeUsesItsOwnDriverFamily)
 {
     SimProbeFixture probes({SimProbeBuilder::firstRevision("F0001").range(1, -10.0, 60.0),
                             SimProbeBuilder::revisionB("B0001").range(3, -20.0, 80.0)});
@@ -208,46 +208,46 @@ TEST(ProbeCalls, EachTypeUsesItsOwnDriverFamily)
     const QString b = probes.resourceOf(QStringLiteral("B0001"));
 
     ViSession wrong = VI_NULL;
-    EXPECT_NE(ProbeCalls::init(DEVICE_TYPE_HQX01B, first, &wrong), VI_SUCCESS);
-    EXPECT_EQ(ProbeCalls::init(DEVICE_TYPE_OTHER, first, &wrong), KVHQX_ERROR_PARAMETER);
+    EXPECT_NE(ProbeAdapter::init(DEVICE_TYPE_HQX01B, first, &wrong), VI_SUCCESS);
+    EXPECT_EQ(ProbeAdapter::init(DEVICE_TYPE_OTHER, first, &wrong), KVHQX_ERROR_PARAMETER);
 
     ViSession s1 = VI_NULL;
     ViSession s2 = VI_NULL;
-    ASSERT_EQ(ProbeCalls::init(DEVICE_TYPE_HQX01, first, &s1), VI_SUCCESS);
-    ASSERT_EQ(ProbeCalls::init(DEVICE_TYPE_HQX01B, b, &s2), VI_SUCCESS);
+    ASSERT_EQ(ProbeAdapter::init(DEVICE_TYPE_HQX01, first, &s1), VI_SUCCESS);
+    ASSERT_EQ(ProbeAdapter::init(DEVICE_TYPE_HQX01B, b, &s2), VI_SUCCESS);
 
-    ProbeCalls::Identification id;
-    ASSERT_EQ(ProbeCalls::identify(DEVICE_TYPE_HQX01, s1, &id), VI_SUCCESS);
+    ProbeAdapter::Identification id;
+    ASSERT_EQ(ProbeAdapter::identify(DEVICE_TYPE_HQX01, s1, &id), VI_SUCCESS);
     EXPECT_EQ(id.serialNumber, QStringLiteral("F0001"));
     QString driver, firmware;
-    EXPECT_EQ(ProbeCalls::revisions(DEVICE_TYPE_HQX01B, s2, &driver, &firmware), VI_SUCCESS);
+    EXPECT_EQ(ProbeAdapter::revisions(DEVICE_TYPE_HQX01B, s2, &driver, &firmware), VI_SUCCESS);
     EXPECT_FALSE(driver.isEmpty());
 
     double value = 0.0;
-    EXPECT_EQ(ProbeCalls::readChannel(DEVICE_TYPE_HQX01, s1, CHANNEL_TEMPERATURE, KVHQX_ATTR_MINIMUM, &value),
+    EXPECT_EQ(ProbeAdapter::readChannel(DEVICE_TYPE_HQX01, s1, CHANNEL_TEMPERATURE, KVHQX_ATTR_MINIMUM, &value),
               VI_SUCCESS);
     EXPECT_DOUBLE_EQ(value, -10.0);
-    EXPECT_EQ(ProbeCalls::readChannel(DEVICE_TYPE_HQX01B, s2, CHANNEL_EXT_TEMPERATURE_1, KVHQX_ATTR_MAXIMUM, &value),
+    EXPECT_EQ(ProbeAdapter::readChannel(DEVICE_TYPE_HQX01B, s2, CHANNEL_EXT_TEMPERATURE_1, KVHQX_ATTR_MAXIMUM, &value),
               VI_SUCCESS);
     EXPECT_DOUBLE_EQ(value, 80.0);
-    EXPECT_EQ(ProbeCalls::readChannel(DEVICE_TYPE_HQX01B, s2, CHANNEL_HUMIDITY, KVHQX_ATTR_MAXIMUM, &value),
+    EXPECT_EQ(ProbeAdapter::readChannel(DEVICE_TYPE_HQX01B, s2, CHANNEL_HUMIDITY, KVHQX_ATTR_MAXIMUM, &value),
               VI_SUCCESS);
     EXPECT_DOUBLE_EQ(value, 100.0);
 
     double r0 = 0.0, t0 = 0.0, beta = 0.0;
-    EXPECT_EQ(ProbeCalls::thermistorParams(DEVICE_TYPE_HQX01, s1, CHANNEL_EXT_TEMPERATURE_2, KVHQX_ATTR_CURRENT, &r0,
+    EXPECT_EQ(ProbeAdapter::thermistorParams(DEVICE_TYPE_HQX01, s1, CHANNEL_EXT_TEMPERATURE_2, KVHQX_ATTR_CURRENT, &r0,
                                            &t0, &beta),
               VI_SUCCESS);
     EXPECT_DOUBLE_EQ(r0, 10000.0);
-    EXPECT_EQ(ProbeCalls::thermistorParams(DEVICE_TYPE_HQX01B, s2, CHANNEL_TEMPERATURE, KVHQX_ATTR_CURRENT, &r0, &t0,
+    EXPECT_EQ(ProbeAdapter::thermistorParams(DEVICE_TYPE_HQX01B, s2, CHANNEL_TEMPERATURE, KVHQX_ATTR_CURRENT, &r0, &t0,
                                            &beta),
               KVHQX_ERROR_PARAMETER);
-    EXPECT_EQ(ProbeCalls::readChannel(DEVICE_TYPE_OTHER, s2, CHANNEL_TEMPERATURE, KVHQX_ATTR_CURRENT, &value),
+    EXPECT_EQ(ProbeAdapter::readChannel(DEVICE_TYPE_OTHER, s2, CHANNEL_TEMPERATURE, KVHQX_ATTR_CURRENT, &value),
               KVHQX_ERROR_PARAMETER);
 
-    EXPECT_EQ(ProbeCalls::close(DEVICE_TYPE_OTHER, s1), KVHQX_ERROR_PARAMETER);
-    EXPECT_EQ(ProbeCalls::close(DEVICE_TYPE_HQX01, s1), VI_SUCCESS);
-    EXPECT_EQ(ProbeCalls::close(DEVICE_TYPE_HQX01B, s2), VI_SUCCESS);
+    EXPECT_EQ(ProbeAdapter::close(DEVICE_TYPE_OTHER, s1), KVHQX_ERROR_PARAMETER);
+    EXPECT_EQ(ProbeAdapter::close(DEVICE_TYPE_HQX01, s1), VI_SUCCESS);
+    EXPECT_EQ(ProbeAdapter::close(DEVICE_TYPE_HQX01B, s2), VI_SUCCESS);
     EXPECT_EQ(probes.bus().openSessionCount(), 0);
 }
 

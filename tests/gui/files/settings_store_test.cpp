@@ -223,7 +223,9 @@ TEST(SettingsRead, TemperatureUnitIsMissingOnlyWhenAbsentOrEmpty)
     }
 }
 
-TEST(SettingsRead, UnreadableValuesGiveZeroFalseOrEmpty)
+// An unreadable value reads as 0, false or empty; where the program cannot take that
+// (an interval or a duration of 0), the key's default stands in.
+TEST(SettingsRead, UnreadableValuesGiveZeroFalseOrEmptyOrTheDefault)
 {
     StoreFile store;
     store.settings->setValue(QStringLiteral("MeasurementInterval"), QStringLiteral("often"));
@@ -232,7 +234,7 @@ TEST(SettingsRead, UnreadableValuesGiveZeroFalseOrEmpty)
     store.settings->setValue(QStringLiteral("Thermistor Name external 1"), QString());
     GuiSettings s;
     readKeys(store.reopened(), s);
-    EXPECT_EQ(s.measurementInterval, 0);
+    EXPECT_EQ(s.measurementInterval, 1);
     EXPECT_EQ(s.durationOfLogging, 0.0);
     EXPECT_FALSE(s.averaging);
     EXPECT_EQ(s.extName[0], QString());

@@ -221,10 +221,15 @@ TEST(EnvelopeCurve, DrawsTheSamePictureAsEverySampleSpikesIncluded)
         fresh.setPen(curve.pen());
         EXPECT_EQ(differingPixels(grown, render(fresh, 0, 300600, size)), 0);
     }
-    // A series rewritten in place is taken in again, and so are its columns.
+    // A series rewritten in place is drawn sample by sample until it is taken in again,
+    // then with new columns.
     for (QPointF &p : s)
         p.ry() -= 1.0;
+    EXPECT_TRUE(data->isStale());
+    render(curve, 0, 300600, size);
+    EXPECT_FALSE(curve.lastDrawUsedEnvelope());
     data->rebuild();
+    EXPECT_FALSE(data->isStale());
     const QImage shifted = render(curve, 0, 300600, size);
     {
         EnvelopeCurve fresh;

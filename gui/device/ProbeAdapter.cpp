@@ -1,8 +1,8 @@
-#include "device/ProbeCalls.h"
+#include "device/ProbeAdapter.h"
 
 #include <QByteArray>
 
-namespace ProbeCalls {
+namespace ProbeAdapter {
 namespace {
 constexpr int kTextSize = 256;
 
@@ -135,4 +135,39 @@ ViStatus thermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL chan
                                : KVHQXB_getThermistorExpParams(session, selector, attribute, r0, t0, beta);
 }
 
-} // namespace ProbeCalls
+ViStatus setThermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL channel, double r0, double t0,
+                             double beta)
+{
+    const ViInt32 selector = thermistorSelector(deviceType, channel);
+    if (!isServed(deviceType) || selector == 0)
+        return KVHQX_ERROR_PARAMETER;
+    return isFirst(deviceType) ? KVHQX_setThermistorExpParams(session, selector, r0, t0, beta)
+                               : KVHQXB_setThermistorExpParams(session, selector, r0, t0, beta);
+}
+
+ViStatus startMeasurement(int deviceType, ViSession session)
+{
+    if (!isServed(deviceType))
+        return KVHQX_ERROR_PARAMETER;
+    return isFirst(deviceType) ? KVHQX_initiate(session) : VI_SUCCESS;
+}
+
+ViStatus probeCount(int deviceType, ViUInt32 *count)
+{
+    if (!isServed(deviceType) || !count)
+        return KVHQX_ERROR_PARAMETER;
+    return isFirst(deviceType) ? KVHQX_getDeviceCount(VI_NULL, count) : KVHQXB_findRsrc(VI_NULL, count);
+}
+
+ViStatus probeResource(int deviceType, ViUInt32 index, QString *resource)
+{
+    if (!isServed(deviceType) || !resource)
+        return KVHQX_ERROR_PARAMETER;
+    ViChar text[kTextSize] = {};
+    const ViStatus status = isFirst(deviceType) ? KVHQX_getDeviceResourceString(VI_NULL, index, text)
+                                                : KVHQXB_getRsrcName(VI_NULL, index, text);
+    *resource = QString::fromLatin1(text);
+    return status;
+}
+
+} // namespace ProbeAdapter

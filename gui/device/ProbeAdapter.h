@@ -1,16 +1,17 @@
 #pragma once
 
-// Driver calls made for one device record: the record's device type picks the driver
-// family (KVHQX_* for the first revision, KVHQXB_* for revision B). A foreign device
-// (DEVICE_TYPE_OTHER) is served by neither family: every call answers
-// KVHQX_ERROR_PARAMETER without reaching a driver.
+// The program's one way to the probe drivers. Every driver call of the program is made
+// here: the device type picks the driver family (KVHQX_* for the first revision,
+// KVHQXB_* for revision B), and the channel and thermistor selectors of each family are
+// worked out here and nowhere else. A foreign device (DEVICE_TYPE_OTHER) is served by
+// neither family: every call answers KVHQX_ERROR_PARAMETER without reaching a driver.
 
 #include "device/DeviceSettings.h"
 #include "measurement/SensorChannel.h"
 
 #include <QString>
 
-namespace ProbeCalls {
+namespace ProbeAdapter {
 
 struct Identification {
     QString manufacturer;
@@ -35,5 +36,16 @@ ViStatus readChannel(int deviceType, ViSession session, SENSOR_CHANNEL channel, 
 // Thermistor parameters of channel 3 or 4 for attribute (KVHQX_ATTR_*).
 ViStatus thermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL channel, ViInt32 attribute,
                           double *r0, double *t0, double *beta);
+// Sends the thermistor parameters of channel 3 or 4.
+ViStatus setThermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL channel, double r0, double t0,
+                             double beta);
 
-} // namespace ProbeCalls
+// Starts the measurement of a first-revision probe (revision B measures on its own:
+// success without a driver call).
+ViStatus startMeasurement(int deviceType, ViSession session);
+
+// Probes of one family on the bus, and the resource string of the index-th of them.
+ViStatus probeCount(int deviceType, ViUInt32 *count);
+ViStatus probeResource(int deviceType, ViUInt32 index, QString *resource);
+
+} // namespace ProbeAdapter

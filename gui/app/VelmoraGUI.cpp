@@ -9,6 +9,9 @@
 #include "dialogs/VISACheck.h"
 #include "dialogs/TempUnitPanel.h"
 #include "files/SettingsGroup.h"
+#include "views/QwtTimeScaleDraw.h"
+#include "views/ValueTable.h"
+#include "views/ZoomDialog.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -56,8 +59,11 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     connectSetupPanel();
 
     m_tempUnitPanel = new TempUnitPanel(this);
-    // Time-scale drawers and the value table come with their own features.
+    m_tempTimeScaleDraw = new QwtTimeScaleDraw(QStringLiteral("ssssss"));
+    m_humTimeScaleDraw = new QwtTimeScaleDraw(QStringLiteral("ssssss"));
     createGaugeColorMaps();
+
+    m_valueTable = new ValueTable(ui.treeView_Table, &m_loggedData);
 
     initializeVariables();
     initializeGraphs();
@@ -74,7 +80,9 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     connectLoggingControls();
 
     // Start axes: time 0 … 100 on both plots, temperature -25 … 125, humidity 0 … 100.
-    resetCurvePens();
+    setGraphAxisScale(TimeAxis, 0.0, 100.0);
+    setGraphAxisScale(TemperatureAxis, -25.0, 125.0);
+    setGraphAxisScale(HumidityAxis, 0.0, 100.0);
 
     settingsToDefault();
     clearAllMeasurements(true);
@@ -123,6 +131,12 @@ VelmoraGUI::~VelmoraGUI()
     m_visaCheck = nullptr;
     delete m_helpViewer;
     m_helpViewer = nullptr;
+    delete m_zoomDialog;
+    m_zoomDialog = nullptr;
+    delete m_graphAxes;
+    m_graphAxes = nullptr;
+    delete m_valueTable;
+    m_valueTable = nullptr;
 }
 
 void VelmoraGUI::buildChannelWidgetTable()

@@ -24,6 +24,14 @@ class QTimer;
 class QwtThermo;
 class SetupPanel;
 class QwtLinearColorMap;
+// [graph declarations]
+class EnvelopeCurve;
+class QwtLegend;
+class QwtPlot;
+class QwtPlotGrid;
+class QwtPlotItem;
+class QwtPlotZoomer;
+class QwtTimeScaleDraw;
 
 // The main window. It owns the form, the dialogs, the device record, the acquisition
 // timer and all measurement and configuration state; its operations are spread over
@@ -539,4 +547,57 @@ private:
     bool askClearDataQuestion();
     // Settings decoded from the last file read.
     FileSettings m_fileSettings;
+    // [graph members]
+    // Graphs, time axis, zoom dialog and value table (views/VelmoraGUI_graph.cpp,
+    // VelmoraGUI_zoom.cpp, VelmoraGUI_valueTable.cpp).
+    friend class WindowGraphAxes;
+
+public:
+    // Axis operations of the two graphs; the zoom dialog works through them.
+    void replotGraphs();
+    void getAxisScale(GraphAxis axis, double &lower, double &upper);
+    void setGraphAxisAutoScale(GraphAxis axis);
+    void setGraphAxisScale(GraphAxis axis, double lower, double upper);
+    void setAutoScaleRequest(GraphAxis axis, bool on);
+    // Position in the zoom stack of plot 1 (temperature) or 2 (humidity); 0 otherwise.
+    int getZoomRectIndex(int plot);
+
+public slots:
+    void toggleLegendItem(QwtPlotItem *item, bool on);
+    void currentTabChanged(int index);
+
+protected:
+    // Hover emphasis: entering a legend entry widens its curve.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void highlightCurve(QwtPlotItem *curve);
+    // The logged series were replaced or rewritten in place: the curves take in every
+    // sample again.
+    void rebuildCurveData();
+    // The curve of a channel and its plot.
+    EnvelopeCurve *curve(SENSOR_CHANNEL channel) const { return m_curve[channel]; }
+    QwtPlot *plotOf(SENSOR_CHANNEL channel) const;
+    // Whether the channel's curve is shown by the displayed setting (or the file's channels).
+    bool isCurveDisplayed(SENSOR_CHANNEL channel) const;
+    bool isCurveShown(SENSOR_CHANNEL channel) const;
+
+    QwtPlot *m_tempPlot = nullptr;
+    QwtPlot *m_humPlot = nullptr;
+    // Curves read the logged series in place (index 1 … 4); owned by their plots.
+    EnvelopeCurve *m_curve[CHANNEL_TABLE_SIZE] = {};
+    QwtLegend *m_legend = nullptr;
+    QwtPlotGrid *m_tempGrid = nullptr;
+    QwtPlotGrid *m_humGrid = nullptr;
+    QwtPlotZoomer *m_tempZoomer = nullptr;
+    QwtPlotZoomer *m_humZoomer = nullptr;
+    // Bottom-axis drawers of the temperature and humidity plots (owned by the plots once
+    // installed).
+    QwtTimeScaleDraw *m_tempTimeScaleDraw = nullptr;
+    QwtTimeScaleDraw *m_humTimeScaleDraw = nullptr;
+    bool m_gridHidden = false;
+    // Owned; the adapter gives the dialog the axis operations.
+    class ZoomDialog *m_zoomDialog = nullptr;
+    class GraphAxisOperations *m_graphAxes = nullptr;
+    class ValueTable *m_valueTable = nullptr;
 };

@@ -150,16 +150,16 @@ void VelmoraGUI::fitLiveDisplay()
     if (ui.DisplayArea->currentWidget() != ui.tab_measurement)
         return;
 
-    const qreal p = ui.lcdNumber_1->font().pointSizeF();
+    const qreal p = m_channelWidgets[CHANNEL_TEMPERATURE].value->font().pointSizeF();
     QFont f(QString::fromLatin1(kShellFont), qMax(1, static_cast<int>(p)));
     const int w = QFontMetrics(f).horizontalAdvance(QStringLiteral("888.88"));
 
     // The narrowest value label in use.
-    int a = qMin(ui.lcdNumber_1->width(), ui.lcdNumber_2->width());
-    if (m_setupPanel && m_setupPanel->isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1))
-        a = qMin(a, ui.lcdNumber_3->width());
-    if (m_setupPanel && m_setupPanel->isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2))
-        a = qMin(a, ui.lcdNumber_4->width());
+    int a = qMin(m_channelWidgets[CHANNEL_TEMPERATURE].value->width(), m_channelWidgets[CHANNEL_HUMIDITY].value->width());
+    for (SENSOR_CHANNEL ch : {CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2}) {
+        if (m_setupPanel && m_setupPanel->isMeasuredChecked(ch))
+            a = qMin(a, m_channelWidgets[ch].value->width());
+    }
 
     if (const std::optional<double> pointSize = WindowGeometry::fittedPointSize(p, w, a))
         f.setPointSizeF(*pointSize);
@@ -167,7 +167,7 @@ void VelmoraGUI::fitLiveDisplay()
         m_channelWidgets[ch].value->setFont(f);
 
     const int pipe = WindowGeometry::pipeWidth(a);
-    if (pipe != ui.m_thermometer_1->pipeWidth()) {
+    if (pipe != m_channelWidgets[CHANNEL_TEMPERATURE].gauge->pipeWidth()) {
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
             m_channelWidgets[ch].gauge->setPipeWidth(pipe);
     }

@@ -7,6 +7,7 @@
 #include "app/Prompt.h"
 #include "app/VelmoraGUI.h"
 #include "app/WaitCursor.h"
+#include "channels/ChannelRules.h"
 #include "channels/SetupPanel.h"
 #include "files/DataFileReader.h"
 #include "files/DataFileWriter.h"
@@ -30,20 +31,9 @@ QString folderOf(const QString &fileName)
     return fileName.left(fileName.lastIndexOf(QLatin1Char('/')));
 }
 
-typedef void (VelmoraGUI::*BoolSlot)(bool);
-typedef void (VelmoraGUI::*DoubleSlot)(double);
-const BoolSlot kMeasuredSlots[CHANNEL_TABLE_SIZE] = {
-    nullptr, &VelmoraGUI::setSensMeasuredChecked_1, &VelmoraGUI::setSensMeasuredChecked_2,
-    &VelmoraGUI::setSensMeasuredChecked_3, &VelmoraGUI::setSensMeasuredChecked_4};
-const BoolSlot kDisplayedSlots[CHANNEL_TABLE_SIZE] = {
-    nullptr, &VelmoraGUI::setSensDisplayedChecked_1, &VelmoraGUI::setSensDisplayedChecked_2,
-    &VelmoraGUI::setSensDisplayedChecked_3, &VelmoraGUI::setSensDisplayedChecked_4};
-const DoubleSlot kOffsetSlots[CHANNEL_TABLE_SIZE] = {
-    nullptr, &VelmoraGUI::setSensOffsetChanged_1, &VelmoraGUI::setSensOffsetChanged_2,
-    &VelmoraGUI::setSensOffsetChanged_3, &VelmoraGUI::setSensOffsetChanged_4};
-const DoubleSlot kThermistorSlots[EXTERNAL_CHANNEL_COUNT][3] = {
-    {&VelmoraGUI::sensThermR0Changed_1, &VelmoraGUI::sensThermT0Changed_1, &VelmoraGUI::sensThermBetaChanged_1},
-    {&VelmoraGUI::sensThermR0Changed_2, &VelmoraGUI::sensThermT0Changed_2, &VelmoraGUI::sensThermBetaChanged_2}};
+using ChannelRules::ThermistorParameter;
+const ThermistorParameter kThermistorParameters[3] = {ThermistorParameter::R0, ThermistorParameter::T0,
+                                                     ThermistorParameter::Beta};
 } // namespace
 
 // --- saving ---
@@ -169,11 +159,11 @@ int VelmoraGUI::checkSettingsChanged()
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         if (m_setupPanel)
             m_setupPanel->setMeasuredChecked(ch, snapshot.measuredAtStart[ch]);
-        (this->*kMeasuredSlots[ch])(snapshot.measuredAtStart[ch]);
+        applyMeasuredChecked(static_cast<SENSOR_CHANNEL>(ch), snapshot.measuredAtStart[ch]);
         if (m_setupPanel)
             m_setupPanel->setDisplayedChecked(ch, snapshot.displayed[ch]);
-        (this->*kDisplayedSlots[ch])(snapshot.displayed[ch]);
-        (this->*kOffsetSlots[ch])(snapshot.offset[ch]);
+        applyDisplayedChecked(static_cast<SENSOR_CHANNEL>(ch), snapshot.displayed[ch]);
+        applyOffset(static_cast<SENSOR_CHANNEL>(ch), snapshot.offset[ch]);
         m_guiSettings.measured[ch] = snapshot.measuredAtStart[ch];
         m_guiSettings.displayed[ch] = snapshot.displayed[ch];
     }
@@ -303,20 +293,20 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
         // A channel whose sensor is missing keeps its selection.
         if (p && p->isMeasuredEnabled(ch)) {
             p->setMeasuredChecked(ch, f.measured[ch] == 1);
-            (this->*kMeasuredSlots[ch])(f.measured[ch] == 1);
+            applyMeasuredChecked(static_cast<SENSOR_CHANNEL>(ch), f.measured[ch] == 1);
         }
     }
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         if (p && p->isMeasuredChecked(ch)) {
             p->setDisplayedChecked(ch, f.displayed[ch] == 1);
-            (this->*kDisplayedSlots[ch])(f.displayed[ch] == 1);
+            applyDisplayedChecked(static_cast<SENSOR_CHANNEL>(ch), f.displayed[ch] == 1);
         }
     }
     applyExternalNames(f.extName);
 
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        (this->*kOffsetSlots[ch])(f.offset[ch]);
+        applyOffset(static_cast<SENSOR_CHANNEL>(ch), f.offset[ch]);
         setBarRange(channel, f.scaleMinimum[ch], f.scaleMaximum[ch]);
         setColourWindow(channel, f.limitLow[ch], f.limitHigh[ch]);
     }
@@ -324,7 +314,7 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
         const std::optional<double> parameters[3] = {f.thermR0[i], f.thermT0[i], f.thermBeta[i]};
         for (int k = 0; k < 3; ++k) {
             if (parameters[k])
-                (this->*kThermistorSlots[i][k])(*parameters[k]);
+                changeThermistorParameter(i, int(kThermistorParameters[k]), *parameters[k]);
         }
     }
     applyLoggingControls(f.measurementInterval, f.averaging != AveragingOffIndex, f.loggingControl,

@@ -1,0 +1,266 @@
+// The curves' view of the logged series: the min/max summary, bounds kept as samples
+// arrive, and the envelope drawing against drawing every sample.
+#include "views/EnvelopeCurve.h"
+#include "views/SampleSummary.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <qwt_painter.h>
+#include <qwt_scale_map.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+SampleSeries randomSeries(int n, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    SampleSeries s;
+    for (int i = 0; i < n; ++i)
+        s.append(QPointF(i, random.bounded(2000) / 100.0 - 10.0));
+    return s;
+}
+
+TEST(MinMaxSummary, RangesEqualABruteForceScan)
+{
+    const SampleSeries s = randomSeries(5000, 7);
+    MinMaxSummary summary;
+    // Grown in uneven steps, as samples arrive.
+    for (int n : {1, 2, 17, 255, 256, 257, 4095, 4096, 4097, 5000})
+        summary.extend(s, n);
+    EXPECT_EQ(summary.count(), 5000);
+    EXPECT_GE(summary.levelCount(), 2);
+    QRandomGenerator random(11);
+    for (int k = 0; k < 2000; ++k) {
+        int a = random.bounded(5000), b = random.bounded(5000);
+        if (a > b)
+            std::swap(a, b);
+        double lo = s[a].y(), hi = s[a].y();
+        for (int i = a; i <= b; ++i) {
+            lo = qMin(lo, s[i].y());
+            hi = qMax(hi, s[i].y());
+        }
+        const MinMax m = summary.range(s, a, b);
+        ASSERT_FALSE(m.empty);
+        ASSERT_EQ(m.minimum, lo) << a << ".." << b;
+        ASSERT_EQ(m.maximum, hi) << a << ".." << b;
+    }
+}
+
+TEST(SampleSeriesData, ShowsNewSamplesOnlyAfterSyncAndKeepsItsBounds)
+{
+    SampleSeries s;
+    SampleSeriesData data(&s);
+    EXPECT_EQ(data.size(), 0u);
+    EXPECT_FALSE(data.boundingRect().isValid());
+
+    s << QPointF(0, 20.0) << QPointF(1, 21.5) << QPointF(2, 19.0);
+    EXPECT_EQ(data.size(), 0u);
+    data.sync();
+    EXPECT_EQ(data.size(), 3u);
+    EXPECT_EQ(data.boundingRect(), QRectF(0.0, 19.0, 2.0, 2.5));
+
+    s << QPointF(3, 25.0);
+    data.sync();
+    EXPECT_EQ(data.boundingRect(), QRectF(0.0, 19.0, 3.0, 6.0));
+    EXPECT_EQ(data.sample(3), QPointF(3, 25.0));
+    EXPECT_EQ(data.lowerBound(1.5), 2);
+    EXPECT_EQ(data.upperBound(2.0), 3);
+
+    // Rewritten in place (a new offset): the last known sample changed, all is taken in again.
+    for (QPointF &p : s)
+        p.ry() += 1.0;
+    data.sync();
+    EXPECT_EQ(data.boundingRect(), QRectF(0.0, 20.0, 3.0, 6.0));
+    EXPECT_EQ(data.summary().range(s, 0, 3).minimum, 20.0);
+
+    // Cleared: nothing to show, even before the next sync.
+    s.clear();
+    EXPECT_EQ(data.size(), 0u);
+    data.sync();
+    EXPECT_FALSE(data.boundingRect().isValid());
+
+    // Data whose time goes back cannot be mapped to columns.
+    s << QPointF(5, 1.0) << QPointF(4, 2.0);
+    data.sync();
+    EXPECT_FALSE(data.xAscending());
+}
+
+// A slow wave with noise and single-sample spikes up and down.
+SampleSeries spikySeries(int n)
+{
+    QRandomGenerator random(3);
+    SampleSeries s;
+    s.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        double y = 20.0 + 3.0 * std::sin(i / 9000.0) + random.bounded(100) / 1000.0;
+        if (i % 15013 == 777)
+            y += 8.0;
+        if (i % 23011 == 5)
+            y -= 9.5;
+        s.append(QPointF(i, y));
+    }
+    return s;
+}
+
+QImage render(const EnvelopeCurve &curve, double x1, double x2, const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QwtScaleMap xMap, yMap;
+    xMap.setPaintInterval(0, size.width());
+    xMap.setScaleInterval(x1, x2);
+    yMap.setPaintInterval(size.height(), 0);
+    yMap.setScaleInterval(8.0, 32.0);
+    QPainter painter(&image);
+    curve.drawSeries(&painter, xMap, yMap, QRectF(QPointF(0, 0), size), 0, -1);
+    return image;
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+bool painted(const QImage &image, int x, int y)
+{
+    return y >= 0 && y < image.height() && image.pixel(x, y) != qRgb(255, 255, 255);
+}
+
+// The largest vertical distance from a pixel painted in a to the nearest pixel painted
+// in the same column of b (a column painted in a but not in b counts as the height).
+int maximumRunDifference(const QImage &a, const QImage &b)
+{
+    int worst = 0;
+    for (int x = 0; x < a.width(); ++x) {
+        for (int y = 0; y < a.height(); ++y) {
+            if (!painted(a, x, y))
+                continue;
+            int d = 0;
+            while (d < a.height() && !painted(b, x, y - d) && !painted(b, x, y + d))
+                ++d;
+            worst = qMax(worst, d);
+        }
+    }
+    return worst;
+}
+
+// The highest painted row of a column (image rows grow downwards), -1 for none.
+int topPaintedRow(const QImage &image, int x)
+{
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixel(x, y) != qRgb(255, 255, 255))
+            return y;
+    return -1;
+}
+
+TEST(EnvelopeCurve, DrawsTheSamePictureAsEverySampleSpikesIncluded)
+{
+    SampleSeries s = spikySeries(300000);
+    auto *data = new SampleSeriesData(&s);
+    data->sync();
+    EnvelopeCurve curve;
+    curve.setSeriesData(data);
+    curve.setPen(QPen(Qt::blue, 2, Qt::SolidLine));
+
+    const QSize size(1200, 400);
+    // The whole series, a zoomed part with many samples per column, and a part with a
+    // few per column; the last ends beyond the data.
+    const struct {
+        double x1, x2;
+        bool envelope;
+    } views[] = {{0, 300000, true}, {12000.5, 98000.25, true}, {140000, 150000, true}, {299000, 300400, false}};
+    for (const auto &v : views) {
+        curve.setEnvelopeEnabled(true);
+        const QImage envelope = render(curve, v.x1, v.x2, size);
+        EXPECT_EQ(curve.lastDrawUsedEnvelope(), v.envelope) << v.x1;
+        curve.setEnvelopeEnabled(false);
+        const QImage everyPoint = render(curve, v.x1, v.x2, size);
+        EXPECT_FALSE(curve.lastDrawUsedEnvelope());
+        // Both ways put every sample into the same pixel: the pictures are the same.
+        if (!v.envelope) {
+            EXPECT_EQ(differingPixels(envelope, everyPoint), 0) << v.x1;
+            continue;
+        }
+        // Both ways put every sample into the same pixel column and paint each column
+        // over the run from its lowest to its highest sample. They differ only in how
+        // the pen's corners are shaped: the stroker joins every pair of segments and may
+        // let a turn stick out by half the pen width (1 pixel), and a line between two
+        // columns has slanted edges where the envelope fills straight runs that meet
+        // half-way. So a painted pixel of one picture is at most one row away from a
+        // painted pixel in the same column of the other; no column, run or spike is
+        // lost or added.
+        EXPECT_LE(maximumRunDifference(envelope, everyPoint), 1) << v.x1 << " .. " << v.x2;
+        EXPECT_LE(maximumRunDifference(everyPoint, envelope), 1) << v.x1 << " .. " << v.x2;
+    }
+
+    // New samples on an unchanged scale reuse the columns already computed: the picture
+    // is the one a fresh curve draws.
+    for (int i = 300000; i < 300500; ++i)
+        s.append(QPointF(i, i == 300400 ? 31.0 : 20.0));
+    data->sync();
+    curve.setEnvelopeEnabled(true);
+    render(curve, 0, 300600, size);
+    for (int i = 300500; i < 300600; ++i)
+        s.append(QPointF(i, i == 300550 ? 9.0 : 21.0));
+    data->sync();
+    const QImage grown = render(curve, 0, 300600, size);
+    {
+        EnvelopeCurve fresh;
+        auto *freshData = new SampleSeriesData(&s);
+        freshData->sync();
+        fresh.setSeriesData(freshData);
+        fresh.setPen(curve.pen());
+        EXPECT_EQ(differingPixels(grown, render(fresh, 0, 300600, size)), 0);
+    }
+    // A series rewritten in place is drawn sample by sample until it is taken in again,
+    // then with new columns.
+    for (QPointF &p : s)
+        p.ry() -= 1.0;
+    EXPECT_TRUE(data->isStale());
+    render(curve, 0, 300600, size);
+    EXPECT_FALSE(curve.lastDrawUsedEnvelope());
+    data->rebuild();
+    EXPECT_FALSE(data->isStale());
+    const QImage shifted = render(curve, 0, 300600, size);
+    {
+        EnvelopeCurve fresh;
+        auto *freshData = new SampleSeriesData(&s);
+        freshData->sync();
+        fresh.setSeriesData(freshData);
+        fresh.setPen(curve.pen());
+        EXPECT_EQ(differingPixels(shifted, render(fresh, 0, 300600, size)), 0);
+    }
+    for (QPointF &p : s)
+        p.ry() += 1.0;
+    data->rebuild();
+
+    // Also where Qwt does not align points to pixels (as when a plot is rendered into a
+    // picture), the envelope fills at most one run per column.
+    QwtPainter::setRoundingAlignment(false);
+    curve.setEnvelopeEnabled(true);
+    const QImage unaligned = render(curve, 0, 300000, size);
+    QwtPainter::setRoundingAlignment(true);
+    EXPECT_TRUE(curve.lastDrawUsedEnvelope());
+    EXPECT_LE(curve.lastPointCount(), size.width() + 2);
+    curve.setEnvelopeEnabled(false);
+    EXPECT_LE(maximumRunDifference(unaligned, render(curve, 0, 300000, size)), 1);
+
+    // An upward spike of one sample reaches its value in the picture of the whole series.
+    curve.setEnvelopeEnabled(true);
+    const QImage whole = render(curve, 0, 300000, size);
+    const int spikeSample = 777;
+    const int column = qRound(spikeSample * size.width() / 300000.0);
+    const double spikeRow = size.height() - (s[spikeSample].y() - 8.0) / 24.0 * size.height();
+    EXPECT_LE(std::abs(topPaintedRow(whole, column) - spikeRow), 2.0);
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// The graphs, the zoom dialog and the value table in the main window, fed by logging
+// from a simulated probe on the manual clock.
+#include "ManualClockScope.h"
+#include "ScriptedPrompt.h"
+#include "SimProbeFixture.h"
+#include "VelmoraGUITestAccess.h"
+
+#include "channels/SetupPanel.h"
+#include "views/TimeAxisFormat.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <qwt_legend.h>
+#include <qwt_legend_label.h>
+#include <qwt_plot.h>
+#include <qwt_plot_grid.h>
+#include <qwt_plot_zoomer.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const SENSOR_CHANNEL kChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1,
+                                    CHANNEL_EXT_TEMPERATURE_2};
+
+class GraphWindow : public ::testing::Test
+{
+protected:
+    GraphWindow()
+        : clock(QDateTime(QDate(2015, 3, 2), QTime(23, 30, 0))),
+          probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("G0001")
+                                            .constant(1, 20.0)
+                                            .constant(2, 45.0)
+                                            .values(3, {10.0, 12.0, 30.0, 11.0, 13.0, 9.0}, true)
+                                            .absent(4)}),
+          window(std::make_unique<VelmoraGUI>()), access(*window)
+    {
+        window->acquisitionTimer()->stop();
+        probes.bus().reset();
+        ViSession session = 0;
+        const QByteArray resource = probes.resourceOf(QStringLiteral("G0001")).toLatin1();
+        EXPECT_EQ(KVHQXB_init(resource.constData(), VI_FALSE, VI_FALSE, &session), VI_SUCCESS);
+        access.currentDevice().handle = session;
+        access.currentDevice().deviceType = DEVICE_TYPE_HQX01B;
+        access.temperatureUnit() = Celsius;
+        for (SENSOR_CHANNEL ch : kChannels) {
+            access.channel(ch) = ChannelState();
+            defaultValidRange(ch, &access.channel(ch).validMin, &access.channel(ch).validMax);
+            window->setupPanel()->setMeasuredChecked(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
+            window->setupPanel()->setDisplayedChecked(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
+            window->setupPanel()->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+        }
+        access.collectMeasChanActive();
+        window->form().savePathEditControl->clear();
+    }
+
+    // Starts logging without averaging (a first sample at once) and takes samples - 1 more.
+    void logSamples(int samples)
+    {
+        Ui::VelmoraGUIClass &ui = window->form();
+        ui.measIntervalBox->setValue(1);
+        ui.enableAveragingCheckBox->setChecked(false);
+        ui.StartStopButton->setChecked(true);
+        window->startStopToggled(true);
+        for (int i = 1; i < samples; ++i) {
+            clock.advanceMs(1000);
+            window->readDataFromDevice();
+        }
+    }
+
+    QwtLegendLabel *legendLabel(SENSOR_CHANNEL ch)
+    {
+        return qobject_cast<QwtLegendLabel *>(
+            access.legend()->legendWidget(access.temperaturePlot()->itemToInfo(access.curve(ch))));
+    }
+
+    double axisLower(int plot, int axis)
+    {
+        QwtPlot *p = plot == 1 ? access.temperaturePlot() : access.humidityPlot();
+        return p->axisScaleDiv(axis).lowerBound();
+    }
+    double axisUpper(int plot, int axis)
+    {
+        QwtPlot *p = plot == 1 ? access.temperaturePlot() : access.humidityPlot();
+        return p->axisScaleDiv(axis).upperBound();
+    }
+
+    ManualClockScope clock;
+    ScriptedPrompt prompt;
+    SimProbeFixture probes;
+    std::unique_ptr<VelmoraGUI> window;
+    VelmoraGUITestAccess access;
+};
+
+TEST_F(GraphWindow, BuiltOnTheGraphTabWithTitlesPensAndTheTable)
+{
+    Ui::VelmoraGUIClass &ui = window->form();
+    QwtPlot *temperature = access.temperaturePlot();
+    QwtPlot *humidity = access.humidityPlot();
+    ASSERT_TRUE(temperature && humidity);
+    EXPECT_EQ(ui.verticalLayout_tabGraph->indexOf(temperature), 0);
+    EXPECT_EQ(ui.verticalLayout_tabGraph->indexOf(humidity), 1);
+    EXPECT_EQ(temperature->minimumSize(), QSize(400, 200));
+    EXPECT_EQ(temperature->canvasBackground().color(), QColor(212, 208, 200));
+    EXPECT_EQ(temperature->axisScaleDraw(QwtPlot::xBottom), access.timeScaleDraw(1));
+    EXPECT_EQ(humidity->axisScaleDraw(QwtPlot::xBottom), access.timeScaleDraw(2));
+    EXPECT_EQ(temperature->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("Temperature [\u00b0C]"));
+    EXPECT_EQ(humidity->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("rel. Humidity [%]"));
+    EXPECT_EQ(humidity->axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Time [s]"));
+    EXPECT_TRUE(humidity->axisTitle(QwtPlot::xBottom).font().bold());
+    EXPECT_EQ(access.curve(CHANNEL_TEMPERATURE)->title().text(), QStringLiteral("Temperature"));
+    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->title().text(), QStringLiteral("TH1"));
+    EXPECT_EQ(access.curve(CHANNEL_HUMIDITY)->title().text(), QStringLiteral("Curve 1"));
+    const QColor colours[] = {QColor(), Qt::blue, Qt::black, Qt::darkGreen, Qt::red};
+    for (SENSOR_CHANNEL ch : kChannels) {
+        EXPECT_EQ(access.curve(ch)->pen().color(), colours[ch]) << ch;
+        EXPECT_EQ(access.curve(ch)->pen().width(), 2) << ch;
+    }
+    // The zoom dialog and the table exist from construction.
+    ASSERT_NE(access.zoomDialog(), nullptr);
+    EXPECT_EQ(access.zoomDialog()->parent(), window.get());
+    ASSERT_NE(access.valueTable()->model(), nullptr);
+    EXPECT_EQ(ui.treeView_Table->model(), access.valueTable()->model());
+}
+
+TEST_F(GraphWindow, LoggedSamplesReachCurvesTableAndNarrowWindows)
+{
+    logSamples(6);
+    EXPECT_EQ(window->getVecLength(), 6);
+    EXPECT_EQ(access.curve(CHANNEL_TEMPERATURE)->dataSize(), 6u);
+    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->boundingRect(), QRectF(0, 9.0, 5, 21.0));
+    // Constant humidity of 45.0: the narrow window; the temperature axis spans TH1's data.
+    EXPECT_NEAR(axisLower(2, QwtPlot::yLeft), 44.97, 1e-9);
+    EXPECT_NEAR(axisUpper(2, QwtPlot::yLeft), 45.02, 1e-9);
+    EXPECT_LE(axisLower(1, QwtPlot::yLeft), 9.0);
+    EXPECT_GE(axisUpper(1, QwtPlot::yLeft), 30.0);
+
+    ValueTableModel *model = access.valueTable()->model();
+    ASSERT_EQ(model->rowCount(), 6);
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("2"));
+    EXPECT_EQ(model->index(2, 3).data().toString(), QStringLiteral("30.00"));
+    EXPECT_EQ(model->index(2, 4).data().toString(), QStringLiteral("--.--"));
+
+    // Only TH1 hidden and shown again: its legend entry is styled and checked again.
+    window->setSensDisplayedChecked_3(false);
+    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->plot(), nullptr);
+    window->setSensDisplayedChecked_3(true);
+    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->plot(), access.temperaturePlot());
+    ASSERT_NE(legendLabel(CHANNEL_EXT_TEMPERATURE_1), nullptr);
+    EXPECT_TRUE(legendLabel(CHANNEL_EXT_TEMPERATURE_1)->isChecked());
+
+    // A new offset rewrites the series in place: the curve's bounds follow.
+    window->setSensOffsetChanged_3(1.0);
+    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->boundingRect(), QRectF(0, 10.0, 5, 21.0));
+    EXPECT_EQ(access.valueTable()->model()->rowCount(), 1);
+}
+
+TEST_F(GraphWindow, NarrowWindowOnTheTemperatureAxisAndBackToAutoScale)
+{
+    logSamples(3);
+    ASSERT_TRUE(access.zoomDialog()->isAutoScale(TemperatureAxis));
+    access.tempNarrowPending() = true;
+    access.tempAutoScaleRequested() = true;
+    access.applyNarrowAxisWindow(TemperatureAxis, 20.0, 20.0);
+    EXPECT_NEAR(axisLower(1, QwtPlot::yLeft), 19.97, 1e-9);
+    EXPECT_NEAR(axisUpper(1, QwtPlot::yLeft), 20.02, 1e-9);
+    EXPECT_FALSE(access.tempNarrowPending());
+    EXPECT_FALSE(access.temperaturePlot()->axisAutoScale(QwtPlot::yLeft));
+    // Wider data: the requested auto-scale comes back, box checked and value boxes off.
+    access.applyNarrowAxisWindow(TemperatureAxis, 10.0, 30.0);
+    EXPECT_TRUE(access.temperaturePlot()->axisAutoScale(QwtPlot::yLeft));
+    EXPECT_TRUE(access.zoomDialog()->isAutoScale(TemperatureAxis));
+    EXPECT_FALSE(access.zoomDialog()->minimumBox(TemperatureAxis)->isEnabled());
+}
+
+TEST_F(GraphWindow, RubberBandZoomMakesAllAxesManualAndZoomingBackChecksThem)
+{
+    logSamples(6);
+    ZoomDialog *dialog = access.zoomDialog();
+    for (GraphAxis axis : {TimeAxis, TemperatureAxis, HumidityAxis})
+        ASSERT_TRUE(dialog->isAutoScale(axis)) << axis;
+
+    const QRectF rect(QPointF(1.0, 44.99), QPointF(3.0, 45.01));
+    access.humidityZoomer()->zoom(rect);
+    for (GraphAxis axis : {TimeAxis, TemperatureAxis, HumidityAxis}) {
+        EXPECT_FALSE(dialog->isAutoScale(axis)) << axis;
+        EXPECT_TRUE(dialog->minimumBox(axis)->isEnabled()) << axis;
+    }
+    // Both plots show the zoomed time window; the boxes show the current scales.
+    EXPECT_DOUBLE_EQ(axisLower(1, QwtPlot::xBottom), 1.0);
+    EXPECT_DOUBLE_EQ(axisUpper(1, QwtPlot::xBottom), 3.0);
+    EXPECT_DOUBLE_EQ(axisLower(2, QwtPlot::xBottom), 1.0);
+    EXPECT_DOUBLE_EQ(axisUpper(2, QwtPlot::xBottom), 3.0);
+    EXPECT_DOUBLE_EQ(dialog->minimumBox(TimeAxis)->value(), 1.0);
+    EXPECT_NEAR(dialog->minimumBox(HumidityAxis)->value(), axisLower(2, QwtPlot::yLeft), 0.005);
+    EXPECT_NEAR(dialog->maximumBox(TemperatureAxis)->value(), axisUpper(1, QwtPlot::yLeft), 0.005);
+
+    // Right button with Control goes back to the zoom base.
+    access.humidityZoomer()->zoom(0);
+    for (GraphAxis axis : {TimeAxis, TemperatureAxis, HumidityAxis}) {
+        EXPECT_TRUE(dialog->isAutoScale(axis)) << axis;
+        EXPECT_FALSE(dialog->maximumBox(axis)->isEnabled()) << axis;
+    }
+    EXPECT_TRUE(access.temperaturePlot()->axisAutoScale(QwtPlot::xBottom));
+}
+
+TEST_F(GraphWindow, LegendToggleAndHoverEmphasis)
+{
+    logSamples(3);
+    QwtLegendLabel *label = legendLabel(CHANNEL_EXT_TEMPERATURE_1);
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isChecked());
+    EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("stop:1 gray")));
+
+    // A click on the entry hides the curve and greys the entry; another shows it again.
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_FALSE(access.curve(CHANNEL_EXT_TEMPERATURE_1)->isVisible());
+    EXPECT_FALSE(label->isChecked());
+    EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("stop:0 lightGray")));
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(access.curve(CHANNEL_EXT_TEMPERATURE_1)->isVisible());
+    EXPECT_TRUE(label->isChecked());
+
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(label, &enter);
+    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->pen().width(), 4);
+    EXPECT_EQ(access.curve(CHANNEL_TEMPERATURE)->pen().width(), 2);
+    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->pen().color(), QColor(Qt::darkGreen));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(label, &leave);
+    for (SENSOR_CHANNEL ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2})
+        EXPECT_EQ(access.curve(ch)->pen().width(), 2) << ch;
+
+    // An entry whose text another curve's title contains emphasises the first such curve.
+    window->setupPanel()->setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Temp"));
+    window->identifierExtTempNameChanged_1();
+    EXPECT_EQ(label->text().text(), QStringLiteral("Temp"));
+    QCoreApplication::sendEvent(label, &enter);
+    EXPECT_EQ(access.curve(CHANNEL_TEMPERATURE)->pen().width(), 4);
+    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->pen().width(), 2);
+}
+
+TEST_F(GraphWindow, GridActionNamesTheNextStepAndTabsShowTheGraphActions)
+{
+    Ui::VelmoraGUIClass &ui = window->form();
+    EXPECT_EQ(ui.actionGrid->text(), QStringLiteral("Hide Grid"));
+    auto grids = [&] { return access.temperaturePlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size()
+                              + access.humidityPlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(); };
+    EXPECT_EQ(grids(), 2);
+    ui.actionGrid->trigger();
+    EXPECT_EQ(ui.actionGrid->text(), QStringLiteral("Show Grid"));
+    EXPECT_EQ(grids(), 0);
+    ui.actionGrid->trigger();
+    EXPECT_EQ(ui.actionGrid->text(), QStringLiteral("Hide Grid"));
+    EXPECT_EQ(grids(), 2);
+
+    ui.DisplayArea->setCurrentIndex(2);
+    EXPECT_TRUE(ui.actionZoom_Home->isVisible());
+    EXPECT_FALSE(ui.lcdNumber_1->isVisibleTo(ui.tab_measurement));
+    ui.DisplayArea->setCurrentIndex(1);
+    EXPECT_FALSE(ui.actionZoom_Panel->isVisible());
+    EXPECT_FALSE(ui.actionGrid->isVisible());
+}
+
+TEST_F(GraphWindow, NoDisplayedChannelGivesTheDefaultRange)
+{
+    logSamples(3);
+    for (SENSOR_CHANNEL ch : kChannels)
+        window->setupPanel()->setDisplayedChecked(ch, false);
+    for (GraphAxis axis : {TimeAxis, TemperatureAxis, HumidityAxis}) {
+        double lo = -1, hi = -1;
+        access.getCurveDataRange(axis, lo, hi);
+        EXPECT_EQ(lo, 0.0) << axis;
+        EXPECT_EQ(hi, 100.0) << axis;
+    }
+}
+
+TEST_F(GraphWindow, TimestampAxisAcrossMidnightCarriesTheDate)
+{
+    logSamples(2);
+    // The measurement started at 23:30 on 2 March; it is now the next day.
+    clock.setDateTime(QDateTime(QDate(2015, 3, 3), QTime(0, 30, 0)));
+    window->form().timeScaleChoice->setCurrentIndex(TimeAsTimestamp);
+    EXPECT_EQ(access.setTimeFormat(), 21);
+    const QDateTime start(access.measStartDate(), access.measStartTime());
+    EXPECT_EQ(start.date(), QDate(2015, 3, 2));
+    EXPECT_EQ(access.timeScaleDraw(1)->label(3600).text(),
+              start.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    EXPECT_EQ(access.temperaturePlot()->axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Time [YYYY-MM-DD hh:mm:ss]"));
+    window->form().timeScaleChoice->setCurrentIndex(TimeAsClock);
+    EXPECT_EQ(access.setTimeFormat(), 12);
+    EXPECT_EQ(access.timeScaleDraw(2)->label(125).text(), QStringLiteral("2:05"));
+    // The table shows the new format after the change rebuilt it.
+    EXPECT_EQ(access.valueTable()->model()->index(1, 0).data().toString(), QStringLiteral("0d  00:00:01"));
+}
+
+} // namespace

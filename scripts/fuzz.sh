@@ -17,6 +17,7 @@ build="${BUILD_DIR:-$here/build}"
 # name | CMake target that builds it | program in the build tree | corpus in the repository
 TARGETS=(
     "parseZephFrame|zephframe_fuzzer|tests/server/fuzz_parseZephFrame|tests/server/fuzz_corpus/parseZephFrame"
+    "dataFileReader|datafile_fuzzer|tests/gui/fuzz_dataFileReader|tests/gui/files/fuzz_corpus"
 )
 
 minutes="${1:-10}"

@@ -24,7 +24,7 @@ class QTimer;
 class QwtThermo;
 class SetupPanel;
 class QwtLinearColorMap;
-// [graph declarations]
+// Graphs, zoom and value table.
 class EnvelopeCurve;
 class QwtLegend;
 class QwtPlot;
@@ -164,9 +164,9 @@ public slots:
     void readGuiSettings();
     void saveGuiSettings();
 
-    // [device slots]
+    // Device connection.
     void deviceDisconnectRequest(bool connection_lost);
-    // [acquisition slots]
+    // Acquisition and logging control.
     void checkDurationInput();
     double getDurationTimeInS();
     void calculateMeasurementSettings();
@@ -181,12 +181,12 @@ public slots:
     void replotAxisX();
     // Locks (false) or releases (true) the channel settings while logging.
     void setSensEnabled(bool on);
-    // [display slots]
+    // Live values and statistics.
     // Graph and channel-settings operations the results box uses.
     int getVecLength();
     void clearMeasPropValues(SENSOR_CHANNEL channel);
     void signalNameChanged();
-    // [channel configuration slots]
+    // Channel configuration.
     // Thermometer bar ranges and windows of the three temperature channels converted in
     // place from one unit into another.
     void analogRangesCelsiusToFahrenheit();
@@ -208,14 +208,14 @@ public slots:
     void setMeasPropEnabled(SENSOR_CHANNEL channel, bool enabled);
     // Channel settings to their defaults (part of settingsToDefault).
     void setSensDefault();
-    // gauges and logging file
+    // Gauges and the live logging file.
     void setLcdNumbersSmall(SENSOR_CHANNEL channel);
-    // [hotplug slots]
+    // Device arrivals.
     // A device arrival from the arrival source: connects a probe whose path names it
     // while none is connected or the connection is suspended. Always answers false, so
     // the arrival is not taken from anyone else who listens.
     bool winEvent(int deviceType, const QString &devicePath);
-    // [settings slots]
+    // Persistent settings.
     // Prepares nothing; the preferred probe is looked up when the device layer connects.
     void initializeDeviceSettings();
 
@@ -301,9 +301,7 @@ private:
     // Settings.
     GuiSettings m_guiSettings;
 
-    // window operations
-
-    // [device members]
+    // Device connection.
     // Device dialogs (owned; the elaborated names declare the classes here).
     class DeviceInfos *m_deviceInfos = nullptr;
     class DeviceDialog *m_deviceDialog = nullptr;
@@ -337,7 +335,7 @@ private:
     // A reconnection that finds logged data: ends logging, keeps the data; answers the
     // status-bar text that tells so.
     QString keepLoggedDataOverReconnection();
-    // [acquisition members]
+    // Acquisition and logging control.
     // Tick counters (m_ticksSinceSample above): ticks since the last reset, which is the
     // x of a logged sample, and the tick count at the last sample.
     int m_tickCount = 0;
@@ -397,7 +395,7 @@ private:
     bool isZoomAutoScale(int axis) const;
     void resetZoomBases();
     void setPlotAxisTitles(const QString &temperatureTitle, const QString &humidityTitle);
-    // [display members]
+    // Live values and statistics.
     // Minimum, average, maximum and fluctuation of the logged samples in the results box.
     LoggedStatistics m_statistics;
     // Graph and value table operations the statistics use.
@@ -409,7 +407,7 @@ private:
     void applyGraphValueRanges(int count);
     void refreshGraphsAndTable();
     void showLiveValue(SENSOR_CHANNEL channel);
-    // [channel configuration members]
+    // Channel configuration.
     // Unit before the change in progress; set while values are being converted (the
     // bar range and window slots then leave the box limits alone).
     int m_previousUnit = -1;
@@ -459,7 +457,7 @@ private:
     void setValueTableHeaders();
     void setValueTableActiveChannels(int mask);
     void setZoomUnitLabels(int unit);
-    // gauges and logging file
+    // Gauges and the live logging file.
     // The bar gauge of a channel; null for any other number.
     QwtThermo *gauge(SENSOR_CHANNEL channel) const;
     void createGaugeColorMaps();
@@ -482,10 +480,14 @@ private:
     bool openLoggingFile();
     void closeLoggingFile();
     bool isLoggingFileOpen() const { return m_loggingFile.isOpen(); }
-    void writeLoggingHeader();
+    // The writers answer false when the file did not take everything (a full disk, say).
+    bool writeLoggingHeader();
     // One record of the samples (index 1 … 4); an external channel not measured is
     // written as "--".
-    void writeLoggingRecord(int sampleTime, const double samples[], const bool measured[]);
+    bool writeLoggingRecord(int sampleTime, const double samples[], const bool measured[]);
+    // The logging file failed: it is closed, logging stops with a message, and what was
+    // logged stays in memory.
+    void loggingFileFailed();
 
     // Colour maps owned by the gauges (not by the window).
     QwtLinearColorMap *m_gaugeColorMap[CHANNEL_TABLE_SIZE] = {};
@@ -502,15 +504,15 @@ private:
     QString m_loggingFileFilter;
     LoggingLayout m_loggingLayout = LoggingLayout::None;
     LoggingFile m_loggingFile;
-    // [hotplug members]
+    // Device arrivals.
     // Source of device arrivals (owned through the parent chain; never unregistered).
     class DeviceArrivalSource *m_deviceNotification = nullptr;
-    // [settings members]
+    // Persistent settings.
     // Question for the preferred temperature unit at the first start (owned).
     class TempUnitPanel *m_tempUnitPanel = nullptr;
     // The runtime notice for first-revision probes, when the VISA probe finds no runtime.
     void showVisaRuntimeNotice();
-    // [dialogs members]
+    // About, runtime notice, help.
     // About box (owned, built with the window), runtime notice (owned, built when the
     // runtime check first asks for it) and the program's own document viewer (owned,
     // built the first time the desktop cannot open a document).
@@ -519,7 +521,7 @@ private:
     class HelpViewer *m_helpViewer = nullptr;
     // Hands a local document to the desktop, or shows it in the document viewer.
     void openDocument(const QString &path);
-    // [data file members]
+    // Data and configuration files.
     // Measurement data file and configuration file (files/VelmoraGUI_datafile.cpp).
     // saveTextDataFile() puts the new file in place only when it was written completely.
     bool saveTextDataFile(const QString &filename);
@@ -547,7 +549,7 @@ private:
     bool askClearDataQuestion();
     // Settings decoded from the last file read.
     FileSettings m_fileSettings;
-    // [graph members]
+    // Graphs, zoom and value table.
     // Graphs, time axis, zoom dialog and value table (views/VelmoraGUI_graph.cpp,
     // VelmoraGUI_zoom.cpp, VelmoraGUI_valueTable.cpp).
     friend class WindowGraphAxes;

@@ -23,6 +23,8 @@ public:
     // returns. Answers false when no file is open or not all bytes were written.
     bool append(const QByteArray &bytes);
     void close();
+    // Why the last operation failed.
+    QString errorString() const { return m_file.errorString(); }
     // Path of the open file (empty while none is open).
     QString path() const { return isOpen() ? m_file.fileName() : QString(); }
 

@@ -230,7 +230,8 @@ bool VelmoraGUI::readTextDataFile(const QString &filename)
     enableDisableSettings(0);
     if (!m_connection.hasProbe())
         ui.settingsBox->setEnabled(false);
-    resetZoomBases();
+    // Both graphs scale themselves on all axes again, the zoom dialog's three options on.
+    zoomHome();
     ui.actionGrid->setText(tr("Show grid"));
     signalNameChanged();
 

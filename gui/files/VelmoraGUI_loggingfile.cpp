@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QLocale>
+#include <QStatusBar>
 
 void VelmoraGUI::savePathBrowseClicked()
 {
@@ -44,10 +45,29 @@ void VelmoraGUI::closeLoggingFile()
     m_loggingFile.close();
 }
 
-void VelmoraGUI::writeLoggingHeader()
+void VelmoraGUI::loggingFileFailed()
+{
+    const QString path = m_loggingFile.path();
+    const QString reason = m_loggingFile.errorString();
+    closeLoggingFile();
+    if (ui.StartStopButton->isChecked()) {
+        ui.StartStopButton->setChecked(false);
+        startStopToggled(false);
+    }
+    qDebug("Not able to write the logging file %s: %s", qPrintable(path), qPrintable(reason));
+    Prompt::warning(this, tr("Temperature Sensor Probe GUI - Logging File Error"),
+                    tr("The logging file could not be written:\n%1\n(%2)\n\nLogging has stopped. The records "
+                       "written before are in the file, and the logged data are kept: you can save them as a "
+                       "data file.")
+                        .arg(path, reason),
+                    QMessageBox::Ok);
+    statusBar()->showMessage(tr("Logging stopped: the logging file could not be written"));
+}
+
+bool VelmoraGUI::writeLoggingHeader()
 {
     if (!m_loggingFile.isOpen())
-        return;
+        return true;
 
     LoggingHeaderInfo info;
     info.deviceName = m_connection.current().deviceName;
@@ -66,14 +86,13 @@ void VelmoraGUI::writeLoggingHeader()
         ext.t0 = m_thermT0[k];
         ext.beta = m_thermBeta[k];
     }
-    if (!m_loggingFile.append(LoggingFormat::header(m_loggingLayout, info)))
-        qDebug("Not able to write the logging file header");
+    return m_loggingFile.append(LoggingFormat::header(m_loggingLayout, info));
 }
 
-void VelmoraGUI::writeLoggingRecord(int sampleTime, const double samples[], const bool measured[])
+bool VelmoraGUI::writeLoggingRecord(int sampleTime, const double samples[], const bool measured[])
 {
     if (!m_loggingFile.isOpen())
-        return;
+        return true;
 
     const LoggingSample sample{sampleTime,
                                samples[CHANNEL_TEMPERATURE],
@@ -85,6 +104,5 @@ void VelmoraGUI::writeLoggingRecord(int sampleTime, const double samples[], cons
     // Month names in the user's language, as the system shows dates.
     const QByteArray bytes =
         LoggingFormat::record(m_loggingLayout, sample, Clock::instance().currentDateTime(), QLocale::system());
-    if (!m_loggingFile.append(bytes))
-        qDebug("Not able to write a record to the logging file");
+    return m_loggingFile.append(bytes);
 }

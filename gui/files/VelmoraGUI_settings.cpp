@@ -98,6 +98,10 @@ void VelmoraGUI::saveGuiSettings()
 
     AppSettingsGroup settings;
     AppSettingsStore::writeKeys(settings, s);
+    // A store that cannot be written loses this run's changes; nothing else depends on it.
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        qWarning("The settings could not be written to %s", qPrintable(settings.fileName()));
 }
 
 void VelmoraGUI::initializeDeviceSettings()

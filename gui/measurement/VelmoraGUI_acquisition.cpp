@@ -129,8 +129,7 @@ void VelmoraGUI::takeSample(int interval, const double readings[])
     }
 
     const int x = m_tickCount;
-    if (isLoggingFileOpen())
-        writeLoggingRecord(x, samples, measured);
+    const bool recordWritten = !isLoggingFileOpen() || writeLoggingRecord(x, samples, measured);
 
     if (!ui.StartStopButton->isChecked())
         return;
@@ -138,6 +137,12 @@ void VelmoraGUI::takeSample(int interval, const double readings[])
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
         m_loggedData.series[ch].append(QPointF(x, samples[ch]));
     m_loggedData.remarks.append(m_tickMessage);
+
+    // The sample is kept; the file that could not take it ends the logging.
+    if (!recordWritten) {
+        loggingFileFailed();
+        return;
+    }
 
     if (SamplingRules::loggingComplete(ui.loggingControlChoice->currentIndex(), m_tickCount, interval,
                                        m_targetSampleCount)) {
@@ -204,8 +209,7 @@ bool VelmoraGUI::beginLogging()
     updateLoggingTexts(loggingControl);
     clearAllMeasurements(false);
 
-    if (openLoggingFile())
-        writeLoggingHeader();
+    const bool headerWritten = !openLoggingFile() || writeLoggingHeader();
 
     const QDateTime now = Clock::instance().currentDateTime();
     m_measStartDate = now.date();
@@ -267,6 +271,8 @@ bool VelmoraGUI::beginLogging()
     }
 
     m_acquisitionTimer->start(kTickPeriodMs);
+    if (!headerWritten)
+        loggingFileFailed();
     return true;
 }
 

@@ -40,12 +40,12 @@ public:
         return status;
     }
 
-    // [dialogs access]
+    // About, runtime notice, help.
     class AboutDialog *aboutDialog() { return w.m_aboutDialog; }
     class VISACheck *visaCheck() { return w.m_visaCheck; }
     class HelpViewer *helpViewer() { return w.m_helpViewer; }
     void showVisaRuntimeNotice() { w.showVisaRuntimeNotice(); }
-    // [device access]
+    // Device connection.
     bool &disconnectedByMenu() { return w.m_connection.m_disconnectedByMenu; }
     bool &suspendPending() { return w.m_connection.m_suspendPending; }
     int &connectCount() { return w.m_connection.m_connectCount; }
@@ -60,7 +60,7 @@ public:
     bool readSensorRange(SENSOR_CHANNEL ch, bool showWarnings) { return w.readSensorRange(ch, showWarnings); }
     bool readDeviceParameters() { return w.readDeviceParameters(&w.m_connection.current()); }
     void initializeDevice() { w.initializeDevice(); }
-    // [acquisition access]
+    // Acquisition and logging control.
     QVector<QPointF> &loggedSeries(SENSOR_CHANNEL ch) { return w.m_loggedData.series[ch]; }
     QStringList &loggedRemarks() { return w.m_loggedData.remarks; }
     int &tickCount() { return w.m_tickCount; }
@@ -69,6 +69,8 @@ public:
     int &targetSampleCount() { return w.m_targetSampleCount; }
     int &loggingMode() { return w.m_loggingMode; }
     QDate &measStartDate() { return w.m_measStartDate; }
+    QTime &measStartTime() { return w.m_measStartTime; }
+    GuiSettings &guiSettings() { return w.m_guiSettings; }
     bool &startLabelShowsDate() { return w.m_startLabelShowsDate; }
     MeasurementSettings &measurementSettings() { return w.m_measurementSettings; }
     bool &unsavedData() { return w.m_unsavedData; }
@@ -78,14 +80,14 @@ public:
     bool &firstValuePending(SENSOR_CHANNEL ch) { return w.m_firstValuePending[ch]; }
     void enableDisableSettings(int dataReadIn) { w.enableDisableSettings(dataReadIn); }
     void initializeVariables() { w.initializeVariables(); }
-    // [display access]
+    // Live values and statistics.
     bool &forceStatistics() { return w.m_forceStatistics; }
     bool &fileDataShown() { return w.m_fileDataShown; }
     int &statisticsProcessedCount() { return w.m_statisticsProcessedCount; }
     const LoggedStatistics &statistics() const { return w.m_statistics; }
     void clearAllMeasurements(bool full) { w.clearAllMeasurements(full); }
     void clearAktualMeasurements() { w.clearAktualMeasurements(); }
-    // gauges and logging file
+    // Gauges and the live logging file.
     QwtThermo *gauge(SENSOR_CHANNEL ch) { return w.gauge(ch); }
     double &analogRangeMin(SENSOR_CHANNEL ch) { return w.m_analogRangeMin[ch]; }
     double &analogRangeMax(SENSOR_CHANNEL ch) { return w.m_analogRangeMax[ch]; }
@@ -111,9 +113,9 @@ public:
             measured[ch] = w.m_setupPanel->isMeasuredChecked(ch);
         w.writeLoggingRecord(sampleTime, samples, measured);
     }
-    // [hotplug access]
+    // Device arrivals.
     DeviceArrivalSource *deviceNotification() { return w.m_deviceNotification; }
-    // [channel configuration access]
+    // Channel configuration.
     double offset(SENSOR_CHANNEL ch) const { return w.m_setupPanel->getOffset(ch); }
     double &appliedOffset(SENSOR_CHANNEL ch) { return w.m_appliedOffset[ch]; }
     int &previousUnit() { return w.m_previousUnit; }
@@ -121,8 +123,8 @@ public:
     int &activeChannelMask() { return w.m_activeChannelMask; }
     QString &extName(int index) { return w.m_extChannelName[index]; }
     void collectMeasChanActive() { w.collectMeasChanActive(); }
-    // [settings access]
-    // [data file access]
+    // Persistent settings.
+    // Data and configuration files.
     LoggedData &loggedData() { return w.m_loggedData; }
     FileSettings &fileSettings() { return w.m_fileSettings; }
     bool saveTextDataFile(const QString &filename) { return w.saveTextDataFile(filename); }
@@ -130,7 +132,7 @@ public:
     bool readTextConfigFile(const QString &filename) { return w.readTextConfigFile(filename); }
     int checkSettingsChanged() { return w.checkSettingsChanged(); }
 
-    // [graph access]
+    // Graphs, zoom and value table.
     QwtPlot *temperaturePlot() { return w.m_tempPlot; }
     QwtPlot *humidityPlot() { return w.m_humPlot; }
     EnvelopeCurve *curve(SENSOR_CHANNEL ch) { return w.m_curve[ch]; }

@@ -7,6 +7,10 @@
 
 #include "channels/TemperatureUnits.h"
 #include "files/AppSettingsStore.h"
+#include "files/SettingsGroup.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -255,6 +259,33 @@ TEST(StoredSettingsWindowAlone, ValuesTheProgramCannotTakeFallBackOrAreCut)
     EXPECT_EQ(f.ui().measChanBox_1->title(), QStringLiteral("Temperature [°C]"));
     EXPECT_DOUBLE_EQ(f.panel().getOffset(CHANNEL_TEMPERATURE), 1.25);
     EXPECT_EQ(f.panel().getExtName(CHANNEL_EXT_TEMPERATURE_1), QString(25, QLatin1Char('n')));
+}
+
+} // namespace
+
+namespace {
+
+QStringList g_traces;
+void recordTrace(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_traces.append(text);
+}
+
+TEST(StoredSettingsWindowAlone, AStoreThatCannotBeWrittenLeavesATraceAndNoCrash)
+{
+    WindowFixture f;
+    f.start();
+    const QString storeFile = SettingsGroup(SettingsGroup::AppSettings).fileName();
+    // In the store file's place a folder: nothing can be written there (not even by root).
+    QFile::remove(storeFile);
+    ASSERT_TRUE(QDir().mkpath(storeFile));
+    g_traces.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordTrace);
+    f.quit();
+    qInstallMessageHandler(previous);
+    QDir(storeFile).removeRecursively();
+    EXPECT_TRUE(g_traces.filter(QStringLiteral("The settings could not be written")).size() == 1)
+        << g_traces.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray fileBytes(const QString &path)
@@ -89,6 +92,42 @@ TEST(LoggingSurvival, AReconnectionKeepsTheLoggedDataAndClosesTheFileWhole)
         f.tick(2);
         EXPECT_EQ(f.ui().lcdNumber_1->text(), QStringLiteral("21.00"));
     }
+}
+
+TEST(LoggingSurvival, AFullDiskStopsLoggingWithAMessageAndKeepsEverythingLogged)
+{
+    WindowFixture f;
+    f.probes(SimProbeBuilder::revisionB(QStringLiteral("FULL1")).constant(1, 21.0).constant(2, 40.0));
+    f.start();
+    QTemporaryDir dir;
+    prepareLogging(f, dir);
+    f.startLogging();
+    f.tick(3);
+    const QString path = dir.filePath(QStringLiteral("run.txt"));
+    const QByteArray before = fileBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    const int loggedBefore = f.access().loggedSeries(CHANNEL_TEMPERATURE).size();
+
+    // The disk is full: no file of this process may grow any more.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = old;
+    full.rlim_cur = static_cast<rlim_t>(before.size());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    f.tick(2);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(f.access().loggingActive());
+    EXPECT_FALSE(f.ui().StartStopButton->isChecked());
+    ASSERT_EQ(f.prompt().messages().size(), 1);
+    EXPECT_EQ(f.prompt().messages().first().title, QStringLiteral("Temperature Sensor Probe GUI - Logging File Error"));
+    EXPECT_TRUE(f.prompt().messages().first().text.contains(path));
+    // Every record written before is there, whole; the sample the file refused is kept.
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(f.access().loggedSeries(CHANNEL_TEMPERATURE).size(), loggedBefore + 1);
+    EXPECT_TRUE(f.access().unsavedData());
 }
 
 TEST(LoggingSurvival, AFailedStartOfAFirstRevisionProbeLeavesTheReadingsRunning)

@@ -9,6 +9,7 @@
 #include "dialogs/VISACheck.h"
 #include "dialogs/TempUnitPanel.h"
 #include "files/SettingsGroup.h"
+#include "views/EnvelopeCurve.h"
 #include "views/QwtTimeScaleDraw.h"
 #include "views/ValueTable.h"
 #include "views/ZoomDialog.h"
@@ -131,6 +132,12 @@ VelmoraGUI::~VelmoraGUI()
     m_visaCheck = nullptr;
     delete m_helpViewer;
     m_helpViewer = nullptr;
+    // A curve that is not shown is detached from its plot, and a plot deletes only what
+    // is attached to it; deleting each curve here (which detaches it) covers both.
+    for (EnvelopeCurve *&curve : m_curve) {
+        delete curve;
+        curve = nullptr;
+    }
     delete m_zoomDialog;
     m_zoomDialog = nullptr;
     delete m_graphAxes;

@@ -7,6 +7,8 @@
 #include <QtDebug>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 #include <type_traits>
 #include <dlfcn.h>
 
@@ -20,6 +22,9 @@ int index(ProbeRevision revision)
 
 struct Served {
     std::atomic<const ProbeDriverFunctions *> functions{nullptr};
+    // Every table handed out stays (a caller may still hold a pointer into one); kept
+    // here so that they remain owned rather than lost when another one takes over.
+    std::vector<std::unique_ptr<const ProbeDriverFunctions>> tables;
     // Written only by the thread that loads (at start, before any probe is used).
     QString libraryPath;
 };
@@ -149,7 +154,9 @@ Choice loadLibrary(ProbeRevision revision, const QString &path)
     // The table and the library stay for the rest of the run: a caller may hold a
     // pointer into either at any time.
     served(revision).libraryPath = path;
-    served(revision).functions.store(new ProbeDriverFunctions(resolved), std::memory_order_release);
+    Served &family = served(revision);
+    family.tables.push_back(std::make_unique<const ProbeDriverFunctions>(resolved));
+    family.functions.store(family.tables.back().get(), std::memory_order_release);
     choice.library = true;
     report(revision, choice);
     return choice;

@@ -7,6 +7,7 @@
 // the memory of one case does not hide in the next) and prints the figures and ratios.
 // A child: graph_bench --case window|copy N
 #include "ScriptedPrompt.h"
+#include "TestEnvironment.h"
 #include "SimProbeFixture.h"
 #include "VelmoraGUITestAccess.h"
 
@@ -253,14 +254,8 @@ int runCase(const QString &kind, int n)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir settingsDir;
-    qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    AppSettingsStore::setDocumentsFolderOverride(settingsDir.path() + QStringLiteral("/Documents"));
-    TempUnitPanel::setRunner([](TempUnitPanel &) {});
+    isolateTestEnvironment(settingsDir.path());
     QApplication app(argc, argv);
     InstanceCheck::setProcessLister(InstanceCheck::listOnlyThisProcess);
     ManualClock clock;

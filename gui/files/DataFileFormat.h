@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels/ChannelDefaults.h"
 #include "measurement/ChannelTypes.h"
 
 #include <QChar>
@@ -121,7 +122,7 @@ struct SettingsBlock {
 
     int temperatureUnit = Celsius;
     ChannelSettings channel[CHANNEL_TABLE_SIZE]; // index 1 … 4
-    QString extName[EXTERNAL_CHANNEL_COUNT] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
+    QString extName[EXTERNAL_CHANNEL_COUNT] = {ChannelDefaults::extName(0), ChannelDefaults::extName(1)};
     ThermistorSettings thermistor[EXTERNAL_CHANNEL_COUNT];
     int measurementInterval = 1;
     bool averaging = false;

@@ -5,6 +5,7 @@
 #include "dialogs/TempUnitPanel.h"
 #include "files/AppSettingsStore.h"
 #include "ScriptedUrlOpener.h"
+#include "TestEnvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,17 +17,8 @@
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Never read or write the user's real settings.
     QTemporaryDir settingsDir;
-    qputenv("XDG_CONFIG_HOME", settingsDir.path().toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    // The default data folders are created under the private directory, and the
-    // first-start unit question answers at once with its preselection (°C).
-    AppSettingsStore::setDocumentsFolderOverride(settingsDir.path() + QStringLiteral("/Documents"));
-    TempUnitPanel::setRunner([](TempUnitPanel &) {});
+    isolateTestEnvironment(settingsDir.path());
 
     QApplication app(argc, argv);
     // Test programs run side by side; none of them is a second instance of the program.

@@ -13,7 +13,7 @@ jobs="${JOBS:-$(nproc)}"
 
 # Installing and packaging take the programs as built here; they do not build
 # every test program first.
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target \
     VelmoraGUI zephFrameServer zephclient \
     graph_bench graph_screenshots bench_datafile zeph_bench_frames zeph_bench_server \

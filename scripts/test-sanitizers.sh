@@ -15,7 +15,7 @@ export ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp"
 # (The test programs are also run while building, to list their tests.)
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_ASAN=ON -DVELMORA_BUILD_BENCH=OFF >/dev/null
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVELMORA_ASAN=ON -DCMAKE_UNITY_BUILD=ON -DVELMORA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 
 cd "$build"

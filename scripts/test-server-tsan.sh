@@ -7,7 +7,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR_TSAN:-$here/build-tsan}"
 jobs="${JOBS:-2}"
 
-cmake -S "$here" -B "$build" -DVELMORA_TSAN=ON -DVELMORA_BUILD_GUI=OFF
+cmake -S "$here" -B "$build" -DVELMORA_TSAN=ON -DCMAKE_UNITY_BUILD=ON -DVELMORA_BUILD_GUI=OFF
 cmake --build "$build" -j"$jobs" --target \
     zephFrameServer zephclient server_rules_tests server_hid_tests server_e2e_tests zeph_soak
 

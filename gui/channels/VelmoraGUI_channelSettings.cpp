@@ -10,8 +10,6 @@
 #include <QApplication>
 
 namespace {
-const SENSOR_CHANNEL kTemperatureChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1,
-                                               CHANNEL_EXT_TEMPERATURE_2};
 const char *const kNoStatisticText = "-.--";
 
 bool isExternalChannel(SENSOR_CHANNEL channel)
@@ -155,7 +153,7 @@ void VelmoraGUI::applyReference(SENSOR_CHANNEL r, bool on)
         return;
     WaitCursor wait;
     m_setupPanel->setEqualizedChecked(r, on);
-    for (SENSOR_CHANNEL k : kTemperatureChannels) {
+    for (SENSOR_CHANNEL k : TEMPERATURE_CHANNELS) {
         if (k == r)
             continue;
         if (on) {
@@ -346,7 +344,7 @@ void VelmoraGUI::setSensEnabled(bool on)
             p->setMeasuredEnabled(ch, false);
             p->setOffsetEnabled(ch, false);
         }
-        for (SENSOR_CHANNEL ch : kTemperatureChannels)
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
             p->setEqualizedEnabled(ch, false);
         setExtNameWidgetsEnabled(CHANNEL_EXT_TEMPERATURE_1, false);
         setExtNameWidgetsEnabled(CHANNEL_EXT_TEMPERATURE_2, false);
@@ -440,13 +438,13 @@ void VelmoraGUI::setSensDefault()
 
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
         p->setDisplayedEnabled(ch, !isExternalChannel(static_cast<SENSOR_CHANNEL>(ch)));
-    for (SENSOR_CHANNEL ch : kTemperatureChannels)
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
         p->setEqualizedEnabled(ch, ch == CHANNEL_TEMPERATURE);
 
     if (!ui.StartStopButton->isChecked()) {
-        for (SENSOR_CHANNEL r : kTemperatureChannels) {
+        for (SENSOR_CHANNEL r : TEMPERATURE_CHANNELS) {
             p->setEqualizedChecked(r, false);
-            for (SENSOR_CHANNEL k : kTemperatureChannels) {
+            for (SENSOR_CHANNEL k : TEMPERATURE_CHANNELS) {
                 if (k != r)
                     applyOffset(k, 0.0);
             }

@@ -10,8 +10,6 @@
 #include <qwt_thermo.h>
 
 namespace {
-const SENSOR_CHANNEL kTemperatureChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1,
-                                               CHANNEL_EXT_TEMPERATURE_2};
 
 double convertedValue(double value, int from, int to)
 {
@@ -22,7 +20,7 @@ double convertedValue(double value, int from, int to)
 
 void VelmoraGUI::convertAnalogRanges(int from, int to)
 {
-    for (SENSOR_CHANNEL ch : kTemperatureChannels) {
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
         m_analogRangeMin[ch] = TemperatureUnits::convertTemperature(m_analogRangeMin[ch], from, to);
         m_analogRangeMax[ch] = TemperatureUnits::convertTemperature(m_analogRangeMax[ch], from, to);
     }
@@ -30,7 +28,7 @@ void VelmoraGUI::convertAnalogRanges(int from, int to)
 
 void VelmoraGUI::convertAnalogLimits(int from, int to)
 {
-    for (SENSOR_CHANNEL ch : kTemperatureChannels) {
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
         m_analogRangeLow[ch] = TemperatureUnits::convertTemperature(m_analogRangeLow[ch], from, to);
         m_analogRangeHigh[ch] = TemperatureUnits::convertTemperature(m_analogRangeHigh[ch], from, to);
     }
@@ -69,12 +67,12 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
     if (m_unitChangeInProgress) {
         const int from = m_previousUnit;
         double offsets[CHANNEL_TABLE_SIZE] = {};
-        for (SENSOR_CHANNEL ch : kTemperatureChannels)
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
             offsets[ch] = m_setupPanel->getOffset(ch);
         const int n = getVecLength();
 
         if (converting) {
-            for (SENSOR_CHANNEL ch : kTemperatureChannels) {
+            for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
                 offsets[ch] = TemperatureUnits::convertDifference(offsets[ch], from, tempUnit);
                 QVector<QPointF> &series = m_loggedData.series[ch];
                 for (int i = 0; i < n && i < series.size(); ++i)
@@ -99,7 +97,7 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
             m_setupPanel->setUnitLabels(tempUnit);
         setZoomUnitLabels(tempUnit);
 
-        for (SENSOR_CHANNEL ch : kTemperatureChannels) {
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
             // The converted data hold the converted offset; the box may hold less (its
             // limits and decimals), and the data follow the box.
             m_appliedOffset[ch] = offsets[ch];

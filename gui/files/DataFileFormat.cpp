@@ -2,18 +2,22 @@
 
 #include "files/LoggingFormat.h"
 
+#include <QCoreApplication>
 #include <QLatin1String>
 
 namespace DataFileFormat {
 
-namespace {
-const QChar kDegree(0x00B0);
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("VelmoraGUI", text);
+}
 
+namespace {
 QStringList withDegree(std::initializer_list<const char *> texts)
 {
     QStringList list;
     for (const char *t : texts)
-        list << QString::fromLatin1(t).replace(QLatin1Char('~'), kDegree);
+        list << QString::fromLatin1(t).replace(QLatin1Char('~'), LoggingFormat::DegreeSign);
     return list;
 }
 } // namespace

@@ -20,6 +20,10 @@
 // them as Latin-1 bytes (the degree sign is the single byte 0xB0).
 namespace DataFileFormat {
 
+// A message text translated in the window's context, where the messages of both files
+// are kept.
+QString tr(const char *text);
+
 // Value vocabularies (index → text).
 const QStringList &temperatureUnitTexts(); // "°C", "°F", "K"
 const QStringList &yesNoTexts();           // "No", "Yes"

@@ -12,13 +12,6 @@ using namespace DataFileFormat;
 
 namespace {
 
-const char *const kContext = "VelmoraGUI";
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate(kContext, text);
-}
-
 // The channel as decoding errors name it, and as completeness errors name it.
 QString channelWord(int channel)
 {

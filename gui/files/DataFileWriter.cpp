@@ -13,14 +13,8 @@ using namespace DataFileFormat;
 
 namespace {
 
-const char *const kContext = "VelmoraGUI";
 // Sample lines are handed to the device in pieces of about this size.
 constexpr int kChunkBytes = 1 << 20;
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate(kContext, text);
-}
 
 QString settingValue(const SettingsBlock &b, const SettingKey &key)
 {

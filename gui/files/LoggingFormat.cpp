@@ -7,8 +7,6 @@
 
 namespace {
 
-const QChar kDegree(0x00B0);
-
 // Whole part of value (toward zero), kept inside the range of int.
 int truncatedToInt(double value)
 {
@@ -43,9 +41,9 @@ QString externalField(bool measured, double value)
 QString externalBlock(int number, const LoggingExternalChannel &channel)
 {
     QString block = QStringLiteral("Exernal Temperature Channel %1: ").arg(number) + channel.name + QLatin1Char('\n');
-    block += QLatin1String("\tMin ") + kDegree + QLatin1String("C: ") +
+    block += QLatin1String("\tMin ") + LoggingFormat::DegreeSign + QLatin1String("C: ") +
              LoggingFormat::generalNumber(channel.minimumCelsius) + QLatin1Char('\n');
-    block += QLatin1String("\tMax ") + kDegree + QLatin1String("C: ") +
+    block += QLatin1String("\tMax ") + LoggingFormat::DegreeSign + QLatin1String("C: ") +
              LoggingFormat::generalNumber(channel.maximumCelsius) + QLatin1Char('\n');
     block += QLatin1String("\tR0: ") + LoggingFormat::generalNumber(channel.r0) + QLatin1Char('\n');
     block += QLatin1String("\tT0: ") + LoggingFormat::generalNumber(channel.t0) + QLatin1Char('\n');
@@ -82,9 +80,9 @@ QString unitText(int unit)
 {
     switch (unit) {
     case 0:
-        return kDegree + QLatin1String("C");
+        return DegreeSign + QLatin1String("C");
     case 1:
-        return kDegree + QLatin1String("F");
+        return DegreeSign + QLatin1String("F");
     case 2:
         return QStringLiteral("K");
     default:

@@ -45,6 +45,8 @@ struct LoggingSample {
 // single byte 0xB0, characters beyond Latin-1 become '?'), every line ending in "\r\n".
 namespace LoggingFormat {
 
+constexpr QChar DegreeSign(0x00B0);
+
 // The layout a filter of the logging path dialog stands for (None for an unknown one).
 LoggingLayout layoutForFilter(const QString &filter);
 

@@ -19,6 +19,11 @@ constexpr int LAST_CHANNEL = CHANNEL_EXT_TEMPERATURE_2;
 constexpr int CHANNEL_COUNT = LAST_CHANNEL;
 // Per-channel tables are indexed 1 … 4; slot 0 is unused.
 constexpr int CHANNEL_TABLE_SIZE = LAST_CHANNEL + 1;
+// Every channel, and the three temperature channels, in table order.
+constexpr SENSOR_CHANNEL ALL_CHANNELS[] = {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1,
+                                           CHANNEL_EXT_TEMPERATURE_2};
+constexpr SENSOR_CHANNEL TEMPERATURE_CHANNELS[] = {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1,
+                                                   CHANNEL_EXT_TEMPERATURE_2};
 // The external thermistors TH1 and TH2 have their own tables indexed 0 and 1.
 constexpr int EXTERNAL_CHANNEL_COUNT = 2;
 

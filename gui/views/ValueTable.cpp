@@ -8,10 +8,7 @@
 #include <algorithm>
 
 namespace {
-const double kNotMeasured = -273.15;
 const char *const kNoValue = "--.--";
-const SENSOR_CHANNEL kColumnChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1,
-                                          CHANNEL_EXT_TEMPERATURE_2};
 
 QString trTable(const char *text)
 {
@@ -64,10 +61,10 @@ QString ValueTableModel::cellText(int row, int column) const
     }
     if (column == 5)
         return m_data->remarks.value(row);
-    const SENSOR_CHANNEL ch = kColumnChannels[column - 1];
+    const SENSOR_CHANNEL ch = ALL_CHANNELS[column - 1];
     const SampleSeries &s = m_data->series[ch];
     const bool active = segment.activeMask & (1 << (ch - FIRST_CHANNEL));
-    if (!active || row >= s.size() || s[row].y() == kNotMeasured)
+    if (!active || row >= s.size() || s[row].y() == ABSOLUTE_ZERO_CELSIUS)
         return QString::fromLatin1(kNoValue);
     return QString::number(s[row].y(), 'f', 2);
 }

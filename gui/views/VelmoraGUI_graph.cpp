@@ -27,8 +27,6 @@
 
 namespace {
 const char *const kAxisFont = "MS Shell Dlg2";
-const SENSOR_CHANNEL kTemperatureCurves[] = {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1,
-                                             CHANNEL_EXT_TEMPERATURE_2};
 
 const char *const kLegendCheckedStyle =
     "QFrame{border: 1px solid dimgray;border-radius: 4px;\tbackground-color: qlineargradient(spread:pad, x1:0, "
@@ -122,7 +120,7 @@ void VelmoraGUI::initializeGraphs()
     const char *const initialTitles[CHANNEL_TABLE_SIZE] = {nullptr, "Curve 2", "Curve 1", "Curve 3", "Curve 4"};
     const char *const temperatureTitles[] = {"Temperature", "TH1", "TH2"};
     int t = 0;
-    for (SENSOR_CHANNEL ch : kTemperatureCurves) {
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
         EnvelopeCurve *c = new EnvelopeCurve(tr(initialTitles[ch]));
         c->setPen(QPen(curveColor(ch), 1, Qt::SolidLine));
         c->attach(m_tempPlot);
@@ -397,7 +395,7 @@ void VelmoraGUI::getCurveDataRange(GraphAxis axis, double &minimum, double &maxi
         break;
     case TemperatureAxis: {
         bool any = false;
-        for (SENSOR_CHANNEL ch : kTemperatureCurves) {
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
             if (!isCurveDisplayed(ch))
                 continue;
             const QRectF r = m_curve[ch]->boundingRect();

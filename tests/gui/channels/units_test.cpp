@@ -13,9 +13,6 @@
 
 namespace {
 
-const SENSOR_CHANNEL kTemperatureChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1,
-                                               CHANNEL_EXT_TEMPERATURE_2};
-
 struct ConversionCase {
     int from;
     int to;
@@ -136,7 +133,7 @@ TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
     EXPECT_EQ(f.access().previousUnit(), Celsius);
     EXPECT_FALSE(f.access().unitChangeInProgress());
     auto toF = [](double c) { return c * 1.8 + 32.0; };
-    for (SENSOR_CHANNEL ch : kTemperatureChannels) {
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
         const ChannelSnapshot now = snapshot(ch);
         for (int i = 0; i < 5; ++i) {
             EXPECT_DOUBLE_EQ(now.series[i].x(), before[ch].series[i].x());
@@ -176,11 +173,11 @@ TEST_F(UnitWindowTest, CelsiusToKelvinShiftsAbsoluteValuesAndKeepsOffsets)
     f.fillSeries(3);
     f.access().appliedOffset(CHANNEL_EXT_TEMPERATURE_2) = 2.25;
     ChannelSnapshot before[CHANNEL_TABLE_SIZE];
-    for (SENSOR_CHANNEL ch : kTemperatureChannels)
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
         before[ch] = snapshot(ch);
 
     selectUnit(Kelvin);
-    for (SENSOR_CHANNEL ch : kTemperatureChannels) {
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
         const ChannelSnapshot now = snapshot(ch);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(now.series[i].y(), before[ch].series[i].y() + 273.15, 1e-9);
@@ -310,7 +307,7 @@ TEST_F(UnitWindowTest, TheDisplayValuesFollowTheLastConvertedSample)
     f.startOn(SimProbeBuilder::revisionB(QStringLiteral("UNIT02")));
     f.fillSeries(3);
     f.panel().setTemperatureUnitIndex(Kelvin);
-    for (SENSOR_CHANNEL ch : kTemperatureChannels)
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
         EXPECT_NEAR(f.access().channel(ch).displayValue, 10.0 * ch + 0.74 - 3.0 + 273.15, 1e-9);
 }
 

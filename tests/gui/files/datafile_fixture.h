@@ -2,6 +2,7 @@
 
 // Small data files for the data file tests: a settings block, logged samples and the
 // bytes the writer makes of them.
+#include "FileBytes.h"
 #include "files/DataFileReader.h"
 #include "files/DataFileWriter.h"
 
@@ -94,12 +95,6 @@ inline DataFileReader::Result read(const QByteArray &bytes, QChar delimiter = '\
     buffer.open(QIODevice::ReadOnly);
     const QString names[2] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
     return DataFileReader::read(buffer, delimiter, mode, now(), names);
-}
-
-// As a string, which failure messages show as escaped text.
-inline std::string text(const QByteArray &bytes)
-{
-    return bytes.toStdString();
 }
 
 } // namespace datafile_fixture

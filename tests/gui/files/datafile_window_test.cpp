@@ -3,6 +3,7 @@
 // gives the same bytes; a rejected file changes nothing; unsaved data are replaced
 // only after the clear-data question; the actions are locked while logging.
 #include "WindowFixture.h"
+#include "FileBytes.h"
 #include "datafile_fixture.h"
 
 #include "channels/SetupPanel.h"
@@ -18,12 +19,6 @@ using namespace datafile_fixture;
 namespace {
 
 const char *const kReadError = "Temperature Sensor Probe GUI - Read from File Error";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -1,18 +1,13 @@
 // Texts of the live logging file, byte for byte: header and records of the text,
 // ";" and wxnow layouts, number formats and the layout chosen by a dialog filter.
 #include "files/LoggingFormat.h"
+#include "FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// As a string, which failure messages show as escaped text.
-std::string text(const QByteArray &bytes)
-{
-    return bytes.toStdString();
-}
 
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 const QDateTime kNow(QDate(2018, 3, 7), QTime(14, 5, 9));

@@ -2,6 +2,7 @@
 // (truncating), header and records as the window fills them in, and records that
 // survive a killed process.
 #include "WindowFixture.h"
+#include "FileBytes.h"
 
 #include "files/LoggingFile.h"
 
@@ -23,18 +24,6 @@ const char *const kFilters = "Text Files (*.txt);;Comma separated text file (*.c
 const char *const kTextFilter = "Text Files (*.txt)";
 const char *const kCsvFilter = "Comma separated text file (*.csv)";
 const char *const kWxnowFilter = "wxnow file (*.txt)";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// As a string, which failure messages show as escaped text.
-std::string text(const QByteArray &bytes)
-{
-    return bytes.toStdString();
-}
 
 QByteArray monthOfMarch()
 {

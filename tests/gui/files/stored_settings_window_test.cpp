@@ -23,9 +23,6 @@
 
 namespace {
 
-const SENSOR_CHANNEL kTemperatureChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1,
-                                               CHANNEL_EXT_TEMPERATURE_2};
-
 // A store far from the defaults in everything the window restores.
 GuiSettings nonDefaultSettings(int unit)
 {
@@ -113,7 +110,7 @@ TEST_P(StoredSettingsWindow, TakeEffectAtStartAndAreSavedAsTheyWere)
     EXPECT_EQ(f.ui().measChanBox_3->title(), TemperatureUnits::unitTitle(c.unit, QStringLiteral("Cellar")));
 
     // Boxes and the state the slots keep agree, in the display unit.
-    for (SENSOR_CHANNEL ch : kTemperatureChannels) {
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
         SCOPED_TRACE(ch);
         const double offset = TemperatureUnits::convertDifference(stored.offset[ch], Celsius, c.unit);
         EXPECT_NEAR(f.panel().getOffset(ch), offset, 1e-9);

@@ -11,9 +11,6 @@
 
 namespace {
 
-const SENSOR_CHANNEL kChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1,
-                                    CHANNEL_EXT_TEMPERATURE_2};
-
 class DisplayWindow : public ::testing::Test
 {
 protected:
@@ -22,7 +19,7 @@ protected:
         f.start();
         f.prompt().clear();
         // Logging runs with channels 1 to 3 measured; channel 4 has no thermistor.
-        for (SENSOR_CHANNEL ch : kChannels)
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS)
             setMeasured(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
         ui().StartStopButton->setChecked(true);
         f.access().statisticsResetRequest() = true;
@@ -39,7 +36,7 @@ protected:
     {
         const double values[] = {t, h, e1, e2};
         const int x = f.access().loggedSeries(CHANNEL_TEMPERATURE).size();
-        for (SENSOR_CHANNEL ch : kChannels)
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS)
             f.access().loggedSeries(ch).append(QPointF(x, values[ch - 1]));
         f.access().loggedRemarks().append(QString());
     }
@@ -250,7 +247,7 @@ TEST_F(DisplayWindow, ClearingLiveValuesAndTheLiveDisplayWithoutProbe)
     for (int withProbe = 1; withProbe >= 0; --withProbe) {
         SCOPED_TRACE(withProbe);
         f.access().currentDevice().handle = 7;
-        for (SENSOR_CHANNEL ch : kChannels) {
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
             f.access().channel(ch).lastValue = 20.0;
             f.access().channel(ch).displayValue = 20.0;
         }
@@ -266,7 +263,7 @@ TEST_F(DisplayWindow, ClearingLiveValuesAndTheLiveDisplayWithoutProbe)
             f.window().displayDataMeas();
         }
         QLabel *const labels[] = {ui().lcdNumber_1, ui().lcdNumber_2, ui().lcdNumber_3, ui().lcdNumber_4};
-        for (SENSOR_CHANNEL ch : kChannels) {
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
             EXPECT_EQ(labels[ch - 1]->text(), QStringLiteral("--.--"));
             EXPECT_EQ(f.access().channel(ch).displayValue, NO_VALUE_YET);
             EXPECT_EQ(f.gauge(ch).value(), NO_VALUE_YET);
@@ -295,7 +292,7 @@ TEST_F(DisplayWindow, ClearingUnsavedDataAsksOnceAndCancelKeepsTheData)
                                          "Are you sure you want to clear all measurement data?"));
     EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::Cancel);
     EXPECT_EQ(asked.defaultButton, QMessageBox::Yes);
-    for (SENSOR_CHANNEL ch : kChannels)
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         EXPECT_EQ(f.access().loggedSeries(ch).size(), 3);
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("3"));
     EXPECT_TRUE(ui().actionSave_Data->isEnabled());
@@ -303,7 +300,7 @@ TEST_F(DisplayWindow, ClearingUnsavedDataAsksOnceAndCancelKeepsTheData)
     // Asked once: the second clear goes ahead.
     ui().actionClear_Measuremnt_Data->trigger();
     EXPECT_EQ(f.prompt().messages().size(), 1);
-    for (SENSOR_CHANNEL ch : kChannels)
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         EXPECT_TRUE(f.access().loggedSeries(ch).isEmpty());
     EXPECT_TRUE(f.access().loggedRemarks().isEmpty());
     EXPECT_FALSE(ui().actionSave_Data->isEnabled());
@@ -348,7 +345,7 @@ TEST_F(DisplayWindow, ClearingTheMeasurementResetsTheResultsBox)
     ui().timeStartLabel->setText(QStringLiteral("Start of Measurement  2026-01-01"));
     ui().timeStartValue->setText(QStringLiteral("12:00:00"));
     f.access().fileStatusLabel().setText(QStringLiteral("file.dat"));
-    for (SENSOR_CHANNEL ch : kChannels)
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         f.access().statusField(ch).setText(QStringLiteral("   message"));
     f.access().samplesChanged() = true;
     f.access().fileDataShown() = true;
@@ -365,7 +362,7 @@ TEST_F(DisplayWindow, ClearingTheMeasurementResetsTheResultsBox)
     EXPECT_EQ(ui().arrayMeasurementProgressBar->maximum(), 100);
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("0"));
     EXPECT_TRUE(f.access().fileStatusLabel().text().isEmpty());
-    for (SENSOR_CHANNEL ch : kChannels) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         EXPECT_TRUE(f.access().statusField(ch).text().isEmpty());
         EXPECT_TRUE(f.access().loggedSeries(ch).isEmpty());
         EXPECT_EQ(f.access().channel(ch).averageSum, 0.0);

@@ -13,14 +13,11 @@
 
 namespace {
 
-const SENSOR_CHANNEL kChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1,
-                                    CHANNEL_EXT_TEMPERATURE_2};
-
 TEST(GaugesWindow, EveryBarIsBlueUntilItsChannelHasAValue)
 {
     WindowFixture f;
     f.start();
-    for (SENSOR_CHANNEL ch : kChannels) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         EXPECT_EQ(f.barColour(ch), QColor(Qt::blue)) << ch;
         EXPECT_EQ(f.gauge(ch).borderWidth(), 0) << ch;
     }
@@ -103,20 +100,21 @@ TEST(GaugesWindow, AConnectionTakesTheProbesMeasurementRangesAndEmptiesTheBars)
     // The internal channels have values, the external ones no thermistor.
     probe.constant(CHANNEL_TEMPERATURE, 20.0).constant(CHANNEL_HUMIDITY, 50.0);
     probe.absent(CHANNEL_EXT_TEMPERATURE_1).absent(CHANNEL_EXT_TEMPERATURE_2);
-    for (SENSOR_CHANNEL ch : kChannels)
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         probe.range(ch, ranges[ch][0], ranges[ch][1]);
     f.probes(probe);
     f.start();
     ASSERT_NE(f.window().currentDevice().handle, HANDLE_NONE);
 
-    for (SENSOR_CHANNEL ch : kChannels) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         SCOPED_TRACE(ch);
         const double minimum = ranges[ch][0];
         const double maximum = ranges[ch][1];
         EXPECT_DOUBLE_EQ(f.gauge(ch).lowerBound(), minimum);
         EXPECT_DOUBLE_EQ(f.gauge(ch).upperBound(), maximum);
-        if (ch >= CHANNEL_EXT_TEMPERATURE_1)
+        if (ch >= CHANNEL_EXT_TEMPERATURE_1) {
             EXPECT_DOUBLE_EQ(f.gauge(ch).value(), minimum);
+        }
         EXPECT_DOUBLE_EQ(f.panel().getAnalogMin(ch), minimum);
         EXPECT_DOUBLE_EQ(f.panel().getAnalogMax(ch), maximum);
     }
@@ -146,7 +144,7 @@ TEST(GaugesWindow, EachBarIsCentredOnItsOwnFirstValueOnly)
     // Numbers that are no channel move no bar.
     f.window().autoScaleAnalog(static_cast<SENSOR_CHANNEL>(5), 123.4);
     f.window().autoScaleAnalog(static_cast<SENSOR_CHANNEL>(0), 123.4);
-    for (SENSOR_CHANNEL ch : kChannels)
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         EXPECT_LT(f.gauge(ch).lowerBound(), 100.0) << ch;
 }
 

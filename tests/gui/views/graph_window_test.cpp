@@ -25,9 +25,6 @@
 
 namespace {
 
-const SENSOR_CHANNEL kChannels[] = {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1,
-                                    CHANNEL_EXT_TEMPERATURE_2};
-
 class GraphWindow : public ::testing::Test
 {
 protected:
@@ -48,7 +45,7 @@ protected:
         access.currentDevice().handle = session;
         access.currentDevice().deviceType = DEVICE_TYPE_HQX01B;
         access.temperatureUnit() = Celsius;
-        for (SENSOR_CHANNEL ch : kChannels) {
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
             access.channel(ch) = ChannelState();
             defaultValidRange(ch, &access.channel(ch).validMin, &access.channel(ch).validMax);
             window->setupPanel()->setMeasuredChecked(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
@@ -117,7 +114,7 @@ TEST_F(GraphWindow, BuiltOnTheGraphTabWithTitlesPensAndTheTable)
     EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->title().text(), QStringLiteral("TH1"));
     EXPECT_EQ(access.curve(CHANNEL_HUMIDITY)->title().text(), QStringLiteral("Curve 1"));
     const QColor colours[] = {QColor(), Qt::blue, Qt::black, Qt::darkGreen, Qt::red};
-    for (SENSOR_CHANNEL ch : kChannels) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         EXPECT_EQ(access.curve(ch)->pen().color(), colours[ch]) << ch;
         EXPECT_EQ(access.curve(ch)->pen().width(), 2) << ch;
     }
@@ -270,7 +267,7 @@ TEST_F(GraphWindow, GridActionNamesTheNextStepAndTabsShowTheGraphActions)
 TEST_F(GraphWindow, NoDisplayedChannelGivesTheDefaultRange)
 {
     logSamples(3);
-    for (SENSOR_CHANNEL ch : kChannels)
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         window->setupPanel()->setDisplayedChecked(ch, false);
     for (GraphAxis axis : {TimeAxis, TemperatureAxis, HumidityAxis}) {
         double lo = -1, hi = -1;

@@ -133,6 +133,7 @@ protected:
         serverLog = outDir + "/server.log";
         frameLog = outDir + "/frames.log";
         serverOut = outDir + "/server.out";
+        serverErr = outDir + "/server.err";
         testbed = std::make_unique<Testbed>();
     }
 
@@ -148,6 +149,12 @@ protected:
         testbed.reset();
         zeph.reset();
         otherZephs.clear();
+        // A server built with a sanitizer reports on its error output, also when the
+        // test ended it by force.
+        const std::string serverErrors = readFile(serverErr);
+        for (const char *report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                                   "WARNING: ThreadSanitizer"})
+            EXPECT_EQ(serverErrors.find(report), std::string::npos) << serverErrors;
         std::system(("rm -rf '" + outDir + "'").c_str());
         PrivateRuntimeDir::TearDown();
     }
@@ -172,7 +179,7 @@ protected:
     // Starts the server; with `listening`, waits until it listens.
     void startServer(bool listening = true)
     {
-        server = spawnWithOutput(serverArgs(), serverOut);
+        server = spawnWithOutput(serverArgs(), serverOut, serverErr);
         ASSERT_GT(server, 0);
         if (listening) {
             ASSERT_TRUE(waitForLog("Start to listen")) << readFile(serverLog);
@@ -265,6 +272,7 @@ protected:
     std::string serverLog;
     std::string frameLog;
     std::string serverOut;
+    std::string serverErr; // its error output, where a sanitizer reports
     std::unique_ptr<Testbed> testbed;
     emuhid::Device *device = nullptr;
     std::unique_ptr<ZephDevice> zeph;
@@ -282,7 +290,7 @@ TEST_P(ServerArguments, WrongCountEndsAtOnceWithCodeZeroAndNoSocket)
     addDevice();
     std::vector<std::string> args = serverArgs();
     args.resize(static_cast<size_t>(GetParam()) + 1, "extra");
-    server = spawnWithOutput(args, serverOut);
+    server = spawnWithOutput(args, serverOut, serverErr);
     ASSERT_GT(server, 0);
     EXPECT_EQ(waitExit(server, kExitTimeout), 0);
     server = -1;
@@ -314,7 +322,7 @@ TEST_P(ServerStartFailure, EndsWithTheErrorTextAndNoSocket)
     addDevice(config);
     std::vector<std::string> args = serverArgs();
     args[1] = "4617_23041_ZEPH0001";  // the cases may change the device's serial
-    server = spawnWithOutput(args, serverOut);
+    server = spawnWithOutput(args, serverOut, serverErr);
     ASSERT_GT(server, 0);
     EXPECT_EQ(waitExit(server, kExitTimeout), 1);
     server = -1;
@@ -874,7 +882,7 @@ TEST_F(ServerE2E, SocketLeftByAKilledServerDoesNotBlockTheNextStart)
     std::remove(serverLog.c_str());
     std::vector<std::string> args = serverArgs();
     args[1] = next.resource();
-    server = spawnWithOutput(args, serverOut);
+    server = spawnWithOutput(args, serverOut, serverErr);
     ASSERT_GT(server, 0);
     ASSERT_TRUE(waitForLog("Start to listen")) << readFile(serverLog);
     EXPECT_TRUE(serverPipeExisting(kSuffix));

@@ -17,15 +17,19 @@
 
 extern char **environ;
 
-// Starts args[0] with `args`, standard output to `stdoutPath` (created or
-// truncated). The child gets this process's environment, so it inherits
+// Starts args[0] with `args`, standard output to `stdoutPath` and, when given,
+// standard error to `stderrPath` (created or truncated). The child gets this process's environment, so it inherits
 // LD_PRELOAD, UMOCKDEV_DIR and XDG_RUNTIME_DIR. -1 when it cannot start.
-inline pid_t spawnWithOutput(const std::vector<std::string> &args, const std::string &stdoutPath)
+inline pid_t spawnWithOutput(const std::vector<std::string> &args, const std::string &stdoutPath,
+                             const std::string &stderrPath = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!stderrPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char *> argv;
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));

@@ -23,7 +23,7 @@ struct SampleColumns {
     int temperatureUnit = Celsius;
     QString extName[EXTERNAL_CHANNEL_COUNT] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
     // A value not greater than its channel's lower limit (display unit; humidity %) is
-    // written as "  -.--"; the unmeasured marker -273.15 always is.
+    // written as "  -.--", and so is the unmeasured marker -273.15 in every unit.
     double lowerLimit[CHANNEL_TABLE_SIZE] = {0.0, ABSOLUTE_ZERO_CELSIUS, 0.0, ABSOLUTE_ZERO_CELSIUS,
                                              ABSOLUTE_ZERO_CELSIUS};
     // Channels measured when the data were logged; the sample count is the length of

@@ -9,6 +9,7 @@
 #include "app/WaitCursor.h"
 #include "channels/ChannelRules.h"
 #include "channels/SetupPanel.h"
+#include "channels/TemperatureUnits.h"
 #include "files/DataFileReader.h"
 #include "files/DataFileWriter.h"
 
@@ -60,9 +61,12 @@ bool VelmoraGUI::saveTextDataFile(const QString &filename)
         columns.extName[i] = m_extChannelName[i];
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         columns.measured[ch] = m_measurementSettings.measuredAtStart[ch];
-        // The probe's lower limit as it reports it (°C; humidity %), whatever the
-        // display unit: the unmeasured marker -273.15 lies at or below it in every unit.
-        columns.lowerLimit[ch] = m_channels[ch].validMin;
+        // The probe's lower limit (°C; humidity %) in the display unit, as the samples
+        // are: compared in °C, a valid °F reading below -40 could fall under it, and a
+        // marker converted to K (0) would not.
+        const double limit = m_channels[ch].validMin;
+        columns.lowerLimit[ch] =
+            isTemperatureChannel(ch) ? TemperatureUnits::convertTemperature(limit, Celsius, m_temperatureUnit) : limit;
     }
     const SettingsBlock block = currentSettingsBlock();
 

@@ -127,6 +127,27 @@ TEST(DataFileSamples, FixedWidthLinesWithNoValueMarkersAndRemarks)
               "       5\t      23.41     \t      45.20      \t  -.--\t   -.-- \t");
 }
 
+// Limits are in the display unit; the unmeasured marker is no value in any unit.
+TEST(DataFileSamples, InFahrenheitTheMarkerIsNoValueAndAValueAboveTheLimitIsWritten)
+{
+    LoggedData d;
+    for (double th1 : {ABSOLUTE_ZERO_CELSIUS, -58.0, -459.67}) {
+        d.series[CHANNEL_TEMPERATURE].append(QPointF(d.count(), 70.0));
+        d.series[CHANNEL_HUMIDITY].append(QPointF(d.count(), 45.0));
+        d.series[CHANNEL_EXT_TEMPERATURE_1].append(QPointF(d.count(), th1));
+        d.series[CHANNEL_EXT_TEMPERATURE_2].append(QPointF(d.count(), 70.0));
+        d.remarks << QString();
+    }
+    DataFileWriter::SampleColumns columns;
+    columns.temperatureUnit = Fahrenheit;
+    // -273.15 °C in °F: the marker lies above it.
+    columns.lowerLimit[CHANNEL_EXT_TEMPERATURE_1] = -459.67;
+
+    const QStringList th1 = {QStringLiteral("   -.-- "), QStringLiteral(" -58.00 "), QStringLiteral("   -.-- ")};
+    for (int i = 0; i < th1.size(); ++i)
+        EXPECT_EQ(DataFileWriter::sampleLine(d, i, columns).split(QLatin1Char('\t')).value(3), th1[i]) << i;
+}
+
 TEST(DataFileSamples, CountFollowsTheFirstMeasuredChannel)
 {
     LoggedData d = samples(3);

@@ -7,6 +7,7 @@
 #include "datafile_fixture.h"
 
 #include "channels/SetupPanel.h"
+#include "channels/TemperatureUnits.h"
 
 #include <QFile>
 #include <QStatusBar>
@@ -35,6 +36,20 @@ DataFileFormat::SettingsBlock windowBlock(int unit = Celsius)
     b.guiRevision = VelmoraGUI::readApplicationVersion();
     b.thermistor[1] = DataFileFormat::ThermistorSettings();
     return b;
+}
+
+// The samples of the fixture as a probe would give them in unit: temperatures
+// converted from °C, the unmeasured marker kept.
+LoggedData samplesIn(int unit, int count)
+{
+    LoggedData d = samples(count);
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
+        for (QPointF &p : d.series[ch]) {
+            if (p.y() != ABSOLUTE_ZERO_CELSIUS)
+                p.setY(TemperatureUnits::convertTemperature(p.y(), Celsius, unit));
+        }
+    }
+    return d;
 }
 
 class DataFileWindow : public ::testing::Test
@@ -93,7 +108,7 @@ TEST_F(DataFileWindow, SaveLoadSaveGivesTheSameBytesForEveryUnitAndDelimiter)
             const QString first = path(name);
             const QString second = path("again.txt") + QLatin1String(name);
             const QChar delimiter = DataFileFormat::delimiterForFileName(first);
-            writeFile(first, dataFile(windowBlock(unit), samples(6), delimiter));
+            writeFile(first, dataFile(windowBlock(unit), samplesIn(unit, 6), delimiter));
             prompt.clear();
 
             load(first);
@@ -108,6 +123,31 @@ TEST_F(DataFileWindow, SaveLoadSaveGivesTheSameBytesForEveryUnitAndDelimiter)
             EXPECT_EQ(text(readAll(second)), text(readAll(first))) << unit << name;
         }
     }
+}
+
+// The probe's limits are in °C; the samples are compared with them in the display unit.
+TEST_F(DataFileWindow, ValuesAreComparedWithTheLowerLimitInTheDisplayUnit)
+{
+    // -100 °F (-73.3 °C) lies above the temperature channel's lower limit of -99 °C.
+    LoggedData d = samples(6);
+    d.series[CHANNEL_TEMPERATURE][2].setY(-100.0);
+    const QString first = path("fahrenheit.txt");
+    writeFile(first, dataFile(windowBlock(Fahrenheit), d));
+    ASSERT_TRUE(readAll(first).contains("-100.00"));
+    load(first);
+    ASSERT_EQ(titles(), QStringList());
+    save(path("again.txt"));
+    EXPECT_EQ(text(readAll(path("again.txt"))), text(readAll(first)));
+
+    // TH2 was not measured: after a change to K its marker still saves as no value.
+    writeFile(first, dataFile(windowBlock(Celsius), samples(6)));
+    load(first);
+    window->temperatureUnitChanged(Kelvin);
+    save(path("kelvin.txt"));
+    const QList<QByteArray> lines = readAll(path("kelvin.txt")).split('\n');
+    ASSERT_GE(lines.size(), 7);
+    for (const QByteArray &line : lines.mid(lines.size() - 7, 6))
+        EXPECT_EQ(line.split('\t').value(4), QByteArray("   -.-- ")) << text(line);
 }
 
 TEST_F(DataFileWindow, SaveAsksForATextFileInTheDataFolderAndFollowsTheFile)

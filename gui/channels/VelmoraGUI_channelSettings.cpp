@@ -12,11 +12,6 @@
 namespace {
 const char *const kNoStatisticText = "-.--";
 
-bool isExternalChannel(SENSOR_CHANNEL channel)
-{
-    return channel == CHANNEL_EXT_TEMPERATURE_1 || channel == CHANNEL_EXT_TEMPERATURE_2;
-}
-
 } // namespace
 
 // --- slots of the settings dialog ---

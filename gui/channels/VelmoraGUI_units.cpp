@@ -10,7 +10,6 @@
 #include <qwt_thermo.h>
 
 namespace {
-
 double convertedValue(double value, int from, int to)
 {
     // The "no value yet" marker is not a temperature.

@@ -1,6 +1,5 @@
 #include "files/DataFileReader.h"
 
-#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>

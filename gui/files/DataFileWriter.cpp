@@ -2,7 +2,6 @@
 
 #include "files/LoggingFormat.h"
 
-#include <QCoreApplication>
 #include <QIODevice>
 #include <QSaveFile>
 

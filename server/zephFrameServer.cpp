@@ -23,8 +23,8 @@ namespace {
 constexpr int kMainContext = 0;
 constexpr int kReaderContext = 255;
 
-constexpr int kShutdownPolls = 100;
-constexpr unsigned kShutdownPollMs = 10;
+/* stopCode before any stop was requested. */
+constexpr int kNoStopRequested = -1;
 
 struct ServerContext {
     FrameServer *server = nullptr;
@@ -46,8 +46,10 @@ struct FrameServer {
     OS_Thread signalThread{};         /* waits for SIGTERM and SIGINT */
     std::atomic<bool> signalWatchEnds{false};
     OS_InstanceLock instanceSemaphore{-1};
+    /* Set by the first stop request; every thread ends when it sees it. */
     std::atomic<bool> terminate{false};
-    std::atomic<bool> readerExited{false};
+    /* The code of the first stop request, which startServer returns. */
+    std::atomic<int> stopCode{kNoStopRequested};
     HIDCommChannel hid{};
     bool hidConstructed = false;
     bool serverLogOpened = false;
@@ -57,23 +59,30 @@ struct FrameServer {
     uint8_t numContexts = 0;
     uint8_t parseBuffer[ZEPH_SERVER_PARSE_BUFFER_SIZE] = {};
     FrameServerLogger frameLogger{};
-
-    /* Shutdown coordination: the first closeServerWithError does the work;
-     * when another thread runs it, it waits for the listener to stop before
-     * releasing what the listener uses, and the main thread waits for it. */
-    OS_Mutex closeLock{};
-    OS_Condition closeChanged{};
-    bool closeStarted = false;
-    bool closeDone = false;
-    bool listenerStopped = false;
 };
 
 namespace {
 
-/* What the calling thread is to the server; each thread of the server sets
- * it when it starts. */
-enum class ServerThread { Other, Main, Reader, Signals };
-thread_local ServerThread t_serverThread = ServerThread::Other;
+/* Asks the server to stop with `code` (a ZephFrameErrorCode, logged unless it
+ * is ZEPH_ERROR_NONE); only the first request counts. Any thread may call it:
+ * it only sets the stop flag and wakes the listener, whose thread then runs
+ * the ordered shutdown. */
+void requestServerStop(FrameServer &server, int code)
+{
+    int none = kNoStopRequested;
+    if (server.stopCode.compare_exchange_strong(none, code) && code != ZEPH_ERROR_NONE) {
+        const char *text = zephFrameErrorToString(code);
+        logZephFrameServer(kMainContext, "%s\n", text != nullptr ? text : "");
+    }
+    server.terminate = true;
+    /* The listener waits for a client on one of the slots' channels; the
+     * contexts exist before any other thread starts and go only after all
+     * of them have ended. */
+    for (int j = 0; j < server.numContexts; ++j) {
+        if (server.contexts[j].pipeConstructed)
+            interruptPipeCommChannelWait(&server.contexts[j].pipe);
+    }
+}
 
 /* Writes bytes to a client under its pipeWriteLock, bounded in time. A
  * client whose write fails (it has gone, or stopped reading and left the
@@ -244,7 +253,6 @@ void distributeFrame(FrameServer &server, const ZephFrameParser &parser)
 
 void readHIDThread(void *argument)
 {
-    t_serverThread = ServerThread::Reader;
     FrameServer &server = *static_cast<FrameServer *>(argument);
     ZephFrameParser parser;
     initZephFrameParser(&parser, server.parseBuffer, sizeof server.parseBuffer, false);
@@ -259,8 +267,7 @@ void readHIDThread(void *argument)
         if (server.terminate)
             break;
         if (read != HID_RESULT_OK) {
-            server.readerExited = true;
-            closeServerWithError(&server, ZEPH_ERROR_READ_HID);
+            requestServerStop(server, ZEPH_ERROR_READ_HID);
             break;
         }
         const uint8_t *cursor = hid.input;
@@ -290,7 +297,6 @@ void readHIDThread(void *argument)
             }
         }
     }
-    server.readerExited = true;
     logZephFrameServer(kReaderContext, "HID reader thread exit\n");
 }
 
@@ -307,7 +313,6 @@ void shutdownSignals(sigset_t *set)
 
 void watchSignals(void *argument)
 {
-    t_serverThread = ServerThread::Signals;
     FrameServer &server = *static_cast<FrameServer *>(argument);
     sigset_t set;
     shutdownSignals(&set);
@@ -317,25 +322,28 @@ void watchSignals(void *argument)
     if (server.signalWatchEnds)
         return;
     logZephFrameServer(kMainContext, "Terminated by signal %d\n", signal);
-    closeServerWithError(&server, ZEPH_ERROR_NONE);
+    requestServerStop(server, ZEPH_ERROR_NONE);
 }
 
-/* Ends the signal thread unless it is the caller (it ends by itself then). */
+/* Ends the signal thread (at once when it still waits for a signal) and
+ * waits for it. */
 void stopSignalWatch(FrameServer &server)
 {
-    if (!server.signalThread.valid || OS_isCurrentThread(&server.signalThread))
+    if (!server.signalThread.valid)
         return;
     server.signalWatchEnds = true;
     pthread_kill(server.signalThread.id, SIGTERM);
+    OS_joinThread(&server.signalThread);
 }
 
 /* ---- listener ---- */
 
-int listenForClients(FrameServer &server)
+/* Takes clients into free slots until a stop is requested: by the listener
+ * itself when it fails or when no client is left, by the reader thread when
+ * the device fails, or by the signal thread. */
+void listenForClients(FrameServer &server)
 {
-    for (;;) {
-        if (server.terminate)
-            return closeServerWithError(&server, ZEPH_ERROR_NONE);
+    while (!server.terminate) {
         ServerContext *slot = nullptr;
         OS_lockMutex(&server.contextsLock);
         for (int j = 0; j < server.numContexts && slot == nullptr; ++j) {
@@ -358,111 +366,147 @@ int listenForClients(FrameServer &server)
         for (;;) {
             result = pipeCommChannelWaitForClientConnect(&slot->pipe, server.numContexts,
                                                          ZEPH_SERVER_LISTEN_TIMEOUT_MS);
-            if (result != PIPE_NO_CLIENT)
+            if (result != PIPE_NO_CLIENT || server.terminate)
                 break;
             OS_lockMutex(&server.contextsLock);
             const bool noClient = server.slotsInUse == 1;
             OS_unlockMutex(&server.contextsLock);
-            if (noClient)
-                return closeServerWithError(&server, ZEPH_ERROR_CONNECT_PIPE_TIMEOUT);
+            if (noClient) {
+                requestServerStop(server, ZEPH_ERROR_CONNECT_PIPE_TIMEOUT);
+                return;
+            }
         }
-        if (result != PIPE_SUCCESS)
-            return closeServerWithError(&server, mapZephPipeError(result));
+        /* A stop request ends the wait; what the wait answered then does
+         * not matter. */
         if (server.terminate)
-            return closeServerWithError(&server, ZEPH_ERROR_NONE);
-        logZephFrameServer(kMainContext, "Create new context for listener\n");
-        if (!OS_createThread(&slot->thread, handleContextThread, slot))
-            return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
-    }
-}
-
-int countActiveContexts(FrameServer &server)
-{
-    int active = 0;
-    OS_lockMutex(&server.contextsLock);
-    for (int j = 0; j < server.numContexts; ++j)
-        active += server.contexts[j].active ? 1 : 0;
-    OS_unlockMutex(&server.contextsLock);
-    return active;
-}
-
-}  // namespace
-
-int closeServerWithError(FrameServer *serverPointer, int code)
-{
-    if (serverPointer == nullptr)
-        return code;
-    FrameServer &server = *serverPointer;
-    const bool onMain = t_serverThread == ServerThread::Main;
-    const bool onReader = t_serverThread == ServerThread::Reader;
-    /* Taking closeLock also waits until the main thread has started the
-     * reader and signal threads (it starts them under this lock). */
-    OS_lockMutex(&server.closeLock);
-    if (server.closeStarted) {
-        if (onMain) {
-            server.listenerStopped = true;
-            OS_wakeAllCondition(&server.closeChanged);
-            while (!server.closeDone)
-                OS_waitCondition(&server.closeChanged, &server.closeLock);
-            OS_unlockMutex(&server.closeLock);
-            /* The reader or the signal thread ran the shutdown and is about
-             * to end. */
-            OS_joinThread(&server.readerThread);
-            OS_joinThread(&server.signalThread);
-            return code;
+            return;
+        if (result != PIPE_SUCCESS) {
+            requestServerStop(server, mapZephPipeError(result));
+            return;
         }
-        OS_unlockMutex(&server.closeLock);
-        return code;
+        logZephFrameServer(kMainContext, "Create new context for listener\n");
+        if (!OS_createThread(&slot->thread, handleContextThread, slot)) {
+            requestServerStop(server, ZEPH_ERROR_RUNTIME);
+            return;
+        }
     }
-    server.closeStarted = true;
-    if (onMain)
-        server.listenerStopped = true;
-    OS_unlockMutex(&server.closeLock);
+}
 
-    if (code != ZEPH_ERROR_NONE) {
-        const char *text = zephFrameErrorToString(code);
-        logZephFrameServer(kMainContext, "%s\n", text != nullptr ? text : "");
+/* ---- start-up and shutdown, both on the main thread ---- */
+
+/* Opens the logs and the device, builds the client slots and starts the
+ * reader and signal threads. False, with a stop requested, when anything
+ * fails; the shutdown releases whatever was set up. */
+bool setUpServer(FrameServer &server, const char *resource, const char *suffix,
+                 const char *frameLogPath, const char *serverLog)
+{
+    if (!OS_createInstanceLock(&server.instanceSemaphore, suffix)) {
+        requestServerStop(server, ZEPH_ERROR_RUNTIME);
+        return false;
     }
+    const int taken = OS_tryInstanceLock(&server.instanceSemaphore);
+    if (taken != OS_INSTANCE_TAKEN) {
+        fputs("Sem signaled\n", stdout);
+        fflush(stdout);
+        requestServerStop(server, taken == OS_INSTANCE_HELD_ELSEWHERE ? ZEPH_ERROR_NONE
+                                                                      : ZEPH_ERROR_RUNTIME);
+        return false;
+    }
+
+    server.serverLogOpened = true;
+    openZephServerLog(serverLog);
+    server.frameLoggerOpened = true;
+    initFrameServerLogger(&server.frameLogger, frameLogPath);
+    if (!OS_createMutex(&server.contextsLock)) {
+        requestServerStop(server, ZEPH_ERROR_RUNTIME);
+        return false;
+    }
+
+    logZephFrameServer(kMainContext, "Try to open server for %s\n", resource);
+    server.hidConstructed = true;
+    const int opened = constructHIDCommChannel(&server.hid, resource);
+    if (opened != HID_COMM_SUCCESS) {
+        requestServerStop(server, mapHIDCommError(opened));
+        return false;
+    }
+    server.hid.frameLogger = &server.frameLogger;
+    logZephFrameServer(kMainContext, "HID device report sizes IN/OUT/FEATURE [Bytes](%d,%d,%d)\n",
+                       server.hid.inputSize, server.hid.outputSize, server.hid.featureSize);
+    /* No slot could ever be taken: the server would only wait for its idle
+     * timeout. */
+    if (server.hid.numContexts == 0) {
+        logZephFrameServer(kMainContext, "HID device announces no client contexts\n");
+        requestServerStop(server, ZEPH_ERROR_HID_FEATURE_REPORT);
+        return false;
+    }
+
+    server.contexts = new (std::nothrow) ServerContext[server.hid.numContexts];
+    if (server.contexts == nullptr) {
+        requestServerStop(server, ZEPH_ERROR_RUNTIME);
+        return false;
+    }
+    server.numContexts = server.hid.numContexts;
+    for (int j = 0; j < server.numContexts; ++j) {
+        ServerContext &context = server.contexts[j];
+        context.server = &server;
+        context.contextId = (uint8_t)(1u << j);
+        if (!OS_createMutex(&context.pipeWriteLock)) {
+            requestServerStop(server, ZEPH_ERROR_RUNTIME);
+            return false;
+        }
+        const int constructed = constructPipeCommChannel(&context.pipe, suffix);
+        if (constructed != PIPE_SUCCESS) {
+            requestServerStop(server, mapZephPipeError(constructed));
+            return false;
+        }
+        context.pipeConstructed = true;
+    }
+
+    /* A signal that came during start-up is taken as soon as the signal
+     * thread runs. */
+    if (!OS_createThread(&server.readerThread, readHIDThread, &server)
+        || !OS_createThread(&server.signalThread, watchSignals, &server)) {
+        requestServerStop(server, ZEPH_ERROR_RUNTIME);
+        return false;
+    }
+    return true;
+}
+
+/* The one ordered shutdown: the threads first (signal watch, reader, client
+ * threads), then the device, the logs and the instance lock. Runs once, on
+ * the main thread, after the listener has stopped; releases only what was
+ * set up. */
+void shutDownServer(FrameServer &server)
+{
+    server.terminate = true;
+    /* From here on no other thread can request a stop. */
+    stopSignalWatch(server);
 
     logZephFrameServer(kReaderContext, "Wait for HID reader to terminate\n");
-    server.terminate = true;
-    if (!onReader && server.readerThread.valid) {
-        for (int i = 0; i < kShutdownPolls && !server.readerExited; ++i)
-            OS_sleep(kShutdownPollMs);
-        if (server.readerExited)
-            OS_joinThread(&server.readerThread);
+    /* A reader handing a frame to a client that does not read would wait for
+     * the write bound; ending the connections ends such a write at once, and
+     * every client thread's read with it. */
+    for (int j = 0; j < server.numContexts; ++j) {
+        if (server.contexts[j].pipeConstructed)
+            abortPipeCommChannel(&server.contexts[j].pipe);
     }
+    /* The reader sees the stop flag within one report read. */
+    OS_joinThread(&server.readerThread);
     logZephFrameServer(kReaderContext, "HID reader terminated\n");
 
     logZephFrameServer(kReaderContext, "Wait for context handler to terminate\n");
-    if (server.contextsLock.created && server.contexts != nullptr) {
-        OS_lockMutex(&server.contextsLock);
+    if (server.contexts != nullptr) {
         for (int j = 0; j < server.numContexts; ++j) {
             if (server.contexts[j].pipeConstructed)
                 destructPipeCommChannel(&server.contexts[j].pipe);
         }
-        OS_unlockMutex(&server.contextsLock);
-        for (int i = 0; i < kShutdownPolls && countActiveContexts(server) > 0; ++i)
-            OS_sleep(kShutdownPollMs);
-    }
-    if (!onMain) {
-        OS_lockMutex(&server.closeLock);
-        while (!server.listenerStopped)
-            OS_waitCondition(&server.closeChanged, &server.closeLock);
-        OS_unlockMutex(&server.closeLock);
-    }
-    /* A reader still inside a report read (or waiting for a client's frame
-     * to finish) ends within one read now that the clients are gone; the
-     * contexts and the device may go only after it. */
-    if (!onReader)
-        OS_joinThread(&server.readerThread);
-    if (server.contexts != nullptr) {
         for (int j = 0; j < server.numContexts; ++j) {
             OS_joinThread(&server.contexts[j].thread);
             OS_deleteMutex(&server.contexts[j].pipeWriteLock);
         }
         delete[] server.contexts;
         server.contexts = nullptr;
+        server.numContexts = 0;
     }
     logZephFrameServer(kReaderContext, "Context handler terminated\n");
 
@@ -478,88 +522,6 @@ int closeServerWithError(FrameServer *serverPointer, int code)
         closeFrameServerLogger(&server.frameLogger);
     OS_deleteMutex(&server.contextsLock);
     OS_closeInstanceLock(&server.instanceSemaphore);
-
-    stopSignalWatch(server);
-    if (onMain)
-        OS_joinThread(&server.signalThread);
-    OS_lockMutex(&server.closeLock);
-    server.closeDone = true;
-    OS_wakeAllCondition(&server.closeChanged);
-    OS_unlockMutex(&server.closeLock);
-    return code;
-}
-
-namespace {
-
-int runServer(FrameServer &server, const char *resource, const char *suffix,
-              const char *frameLogPath, const char *serverLog)
-{
-    t_serverThread = ServerThread::Main;
-    /* Blocked before any thread starts (libusb's too), so that every thread
-     * inherits the mask and only the signal thread takes them. */
-    sigset_t signals;
-    shutdownSignals(&signals);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
-    if (!OS_createInstanceLock(&server.instanceSemaphore, suffix))
-        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
-    const int taken = OS_tryInstanceLock(&server.instanceSemaphore);
-    if (taken != OS_INSTANCE_TAKEN) {
-        fputs("Sem signaled\n", stdout);
-        fflush(stdout);
-        return closeServerWithError(&server, taken == OS_INSTANCE_HELD_ELSEWHERE ? ZEPH_ERROR_NONE
-                                                                        : ZEPH_ERROR_RUNTIME);
-    }
-
-    server.serverLogOpened = true;
-    openZephServerLog(serverLog);
-    server.frameLoggerOpened = true;
-    initFrameServerLogger(&server.frameLogger, frameLogPath);
-    if (!OS_createMutex(&server.contextsLock))
-        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
-
-    logZephFrameServer(kMainContext, "Try to open server for %s\n", resource);
-    server.hidConstructed = true;
-    const int opened = constructHIDCommChannel(&server.hid, resource);
-    if (opened != HID_COMM_SUCCESS)
-        return closeServerWithError(&server, mapHIDCommError(opened));
-    server.hid.frameLogger = &server.frameLogger;
-    logZephFrameServer(kMainContext, "HID device report sizes IN/OUT/FEATURE [Bytes](%d,%d,%d)\n",
-                       server.hid.inputSize, server.hid.outputSize, server.hid.featureSize);
-    /* No slot could ever be taken: the server would only wait for its idle
-     * timeout. */
-    if (server.hid.numContexts == 0) {
-        logZephFrameServer(kMainContext, "HID device announces no client contexts\n");
-        return closeServerWithError(&server, ZEPH_ERROR_HID_FEATURE_REPORT);
-    }
-
-    server.contexts = new (std::nothrow) ServerContext[server.hid.numContexts];
-    if (server.contexts == nullptr)
-        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
-    server.numContexts = server.hid.numContexts;
-    for (int j = 0; j < server.numContexts; ++j) {
-        ServerContext &context = server.contexts[j];
-        context.server = &server;
-        context.contextId = (uint8_t)(1u << j);
-        if (!OS_createMutex(&context.pipeWriteLock))
-            return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
-        const int constructed = constructPipeCommChannel(&context.pipe, suffix);
-        if (constructed != PIPE_SUCCESS)
-            return closeServerWithError(&server, mapZephPipeError(constructed));
-        context.pipeConstructed = true;
-    }
-
-    server.readerExited = false;
-    /* Both threads may start the shutdown; it waits until both exist. A
-     * signal that came during start-up is taken now. */
-    OS_lockMutex(&server.closeLock);
-    const bool started = OS_createThread(&server.readerThread, readHIDThread, &server)
-                         && OS_createThread(&server.signalThread, watchSignals, &server);
-    OS_unlockMutex(&server.closeLock);
-    if (!started)
-        return closeServerWithError(&server, ZEPH_ERROR_RUNTIME);
-
-    return listenForClients(server);
 }
 
 }  // namespace
@@ -570,12 +532,14 @@ int startServer(const char *resource, const char *suffix, const char *frameLogPa
     std::unique_ptr<FrameServer> server(new (std::nothrow) FrameServer);
     if (!server)
         return ZEPH_ERROR_RUNTIME;
-    if (!OS_createMutex(&server->closeLock) || !OS_createCondition(&server->closeChanged)) {
-        OS_deleteMutex(&server->closeLock);
-        return ZEPH_ERROR_RUNTIME;
-    }
-    const int code = runServer(*server, resource, suffix, frameLogPath, serverLog);
-    OS_deleteCondition(&server->closeChanged);
-    OS_deleteMutex(&server->closeLock);
-    return code;
+    /* Blocked before any thread starts (libusb's too), so that every thread
+     * inherits the mask and only the signal thread takes them. */
+    sigset_t signals;
+    shutdownSignals(&signals);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    if (setUpServer(*server, resource, suffix, frameLogPath, serverLog))
+        listenForClients(*server);
+    shutDownServer(*server);
+    return server->stopCode;
 }

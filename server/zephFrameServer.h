@@ -55,24 +55,23 @@
  * ids), `suffix` the socket and the instance lock, `frameLogPath` the frame
  * log (null: none), `serverLog` the server log ("NULL"/"null": standard
  * output without a stream, "stdout"/"STDOUT", or a file path). Returns when
- * the server has shut down, with the code passed to closeServerWithError
- * (ZEPH_ERROR_RUNTIME when its state cannot even be set up).
+ * the server has shut down, with the ZephFrameErrorCode of the first stop
+ * request (ZEPH_ERROR_NONE for a signal or an instance already running
+ * elsewhere; ZEPH_ERROR_RUNTIME when its state cannot even be set up); the
+ * text of any other code is in the server log.
  * A process runs it once.
  */
 int startServer(const char *resource, const char *suffix, const char *frameLogPath,
                 const char *serverLog);
 
 /* The server's state; startServer creates it and hands it to every thread it
- * starts. */
+ * starts.
+ *
+ * Shutdown: any thread may ask for the stop (the listener when it fails or no
+ * client is left, the reader when the device fails, the signal thread); a
+ * request only sets the stop flag, records the first code and wakes the
+ * listener. The main thread then runs the one ordered shutdown: signal
+ * thread, reader, client threads, device, logs, instance lock. */
 struct FrameServer;
-
-/*
- * Shuts the server down in order (reader, context threads, device, logs,
- * instance lock) and returns `code` (a ZephFrameErrorCode), whose text is
- * logged unless it is ZEPH_ERROR_NONE. Only the first call does the work. A
- * later call from the main thread waits until the shutdown is complete; from
- * any other thread it returns at once.
- */
-int closeServerWithError(FrameServer *server, int code);
 
 #endif

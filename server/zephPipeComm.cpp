@@ -362,7 +362,7 @@ static int acceptClient(PipeCommChannel *channel, int timeoutMs)
             return PIPE_CONNECT_FAILED;
         }
         if (pfds[1].revents != 0)
-            return PIPE_CONNECT_FAILED; /* channel destroyed */
+            return PIPE_CONNECT_FAILED; /* channel destroyed or wait interrupted */
         if (ready == 0)
             return PIPE_NO_CLIENT;
         const int fd = accept4(listenFd, NULL, NULL, SOCK_CLOEXEC);
@@ -491,6 +491,25 @@ void abortPipeCommChannel(PipeCommChannel *channel)
     OS_unlockMutex(&channel->lock);
 }
 
+/* Signals the wake counter; the channel lock is held. */
+static void wakeWaitsLocked(PipeCommChannel *channel)
+{
+    const uint64_t one = 1;
+    if (write(channel->wakeFd, &one, sizeof one) < 0) {
+        /* The counter can only be full if it was signalled already. */
+    }
+}
+
+void interruptPipeCommChannelWait(PipeCommChannel *channel)
+{
+    if (channel == NULL || !channel->constructed)
+        return;
+    OS_lockMutex(&channel->lock);
+    if (!channel->destroyed)
+        wakeWaitsLocked(channel);
+    OS_unlockMutex(&channel->lock);
+}
+
 void closePipeCommChannel(PipeCommChannel *channel)
 {
     if (channel == NULL || !channel->constructed)
@@ -512,10 +531,7 @@ void destructPipeCommChannel(PipeCommChannel *channel)
     channel->closing = true;
     if (channel->fd >= 0)
         shutdown(channel->fd, SHUT_RDWR);
-    const uint64_t one = 1;
-    if (write(channel->wakeFd, &one, sizeof one) < 0) {
-        /* The counter can only be full if it was signalled already. */
-    }
+    wakeWaitsLocked(channel);
     while (channel->busy > 0)
         OS_waitCondition(&channel->idle, &channel->lock);
     endConnectionLocked(channel);

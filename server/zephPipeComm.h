@@ -54,7 +54,7 @@ struct ZephPipeListener;
 
 typedef struct PipeCommChannel {
     int fd;                         /* connected socket, -1 when none */
-    int wakeFd;                     /* signalled by destruction to end a wait */
+    int wakeFd;                     /* signalled to end a wait: destruction, interruption */
     bool constructed;
     bool destroyed;
     bool holdsInstance;             /* server side: counted against maxInstances */
@@ -105,6 +105,11 @@ int sendBytesPipeCommChannelWithin(PipeCommChannel *channel, const uint8_t *data
  * another thread returns with a failure, and so does every later one, until
  * the owner closes the channel. Does nothing without a connection. */
 void abortPipeCommChannel(PipeCommChannel *channel);
+
+/* For a server that stops: a wait for a client blocked in another thread
+ * answers PIPE_CONNECT_FAILED at once, and so does every later wait on the
+ * channel. Reads, sends and the connection itself are left alone. */
+void interruptPipeCommChannelWait(PipeCommChannel *channel);
 
 /* Ends the connection (data already sent stays readable by the peer). The
  * channel stays constructed; the next wait takes a new client. */

@@ -911,11 +911,17 @@ TEST_P(ServerDeviceFailure, FailingDeviceReadEndsTheServer)
     EXPECT_EQ(receive(client, 2 * kAnswerMs).result, ZEPH_ERROR_PIPE_BROKEN);
     EXPECT_EQ(waitExit(server, kExitTimeout), 1);
     server = -1;
-    EXPECT_TRUE(inOrder(logMessages(), {"0 Read HID report error", "255 Wait for HID reader to terminate",
-                                        "255 Context handler terminated", "0 Server will terminate now"}))
+    const std::vector<std::string> log = logMessages();
+    EXPECT_TRUE(inOrder(log, {"0 Read HID report error", "255 Wait for HID reader to terminate",
+                              "255 HID reader terminated", "255 Context handler terminated",
+                              "0 Server will terminate now"}))
         << readFile(serverLog);
-    // The reader's last line comes after the log file was closed.
-    EXPECT_NE(readFile(serverOut).find("HID reader thread exit"), std::string::npos);
+    // The main thread shuts down only after the reader has ended, so the
+    // reader's last line is in the log, before the shutdown goes on.
+    EXPECT_TRUE(inOrder(log, {"0 Read HID report error", "255 HID reader thread exit",
+                              "255 HID reader terminated"}))
+        << readFile(serverLog);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0 Read HID report error"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ServerDeviceFailure, ::testing::Values(false, true),

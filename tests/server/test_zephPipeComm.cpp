@@ -310,6 +310,34 @@ TEST_F(PipeChannel, DestroyEndsReadSendAndWaitBlockedInOtherThreads)
     EXPECT_FALSE(serverPipeExisting("D3"));
 }
 
+TEST_F(PipeChannel, InterruptEndsAWaitForAClientAndLeavesConnectionsAlone)
+{
+    PipeCommChannel listener;
+    ASSERT_EQ(PIPE_SUCCESS, constructPipeCommChannel(&listener, "I"));
+    auto waiter = std::async(std::launch::async, [&] { return pipeCommChannelWaitForClientConnect(&listener, 1, 30000); });
+    EXPECT_EQ(std::future_status::timeout, waiter.wait_for(100ms));
+    interruptPipeCommChannelWait(&listener);
+    ASSERT_EQ(std::future_status::ready, waiter.wait_for(5s));
+    EXPECT_EQ(PIPE_CONNECT_FAILED, waiter.get());
+    // Every later wait answers at once too, long before its time limit.
+    EXPECT_EQ(PIPE_CONNECT_FAILED, pipeCommChannelWaitForClientConnect(&listener, 1, 30000));
+    destructPipeCommChannel(&listener);
+    interruptPipeCommChannelWait(&listener); // harmless after destruction
+
+    // A connected channel still carries bytes both ways.
+    Connected pair;
+    connectPair(pair, "I2");
+    interruptPipeCommChannelWait(&pair.server);
+    const uint8_t ping[] = {1, 2, 3};
+    ASSERT_EQ(PIPE_SUCCESS, sendBytesPipeCommChannel(&pair.client, ping, sizeof ping));
+    size_t count = 0;
+    ASSERT_EQ(PIPE_SUCCESS, readBytesPipeCommChannel(&pair.server, &count));
+    EXPECT_EQ(count, sizeof ping);
+    ASSERT_EQ(PIPE_SUCCESS, sendBytesPipeCommChannel(&pair.server, ping, sizeof ping));
+    ASSERT_EQ(PIPE_SUCCESS, readBytesPipeCommChannel(&pair.client, &count));
+    EXPECT_EQ(count, sizeof ping);
+}
+
 TEST_F(PipeChannel, PeerOfAnotherUserIsRefused)
 {
     if (geteuid() != 0)

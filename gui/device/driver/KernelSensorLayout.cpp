@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace KernelSensors {
@@ -97,16 +98,25 @@ void setRange(ReadingSource &source, const QString &minimumPath, const QString &
     }
 }
 
+// The files of the folder whose names match, in name order.
+std::vector<std::pair<QString, QRegularExpressionMatch>> matchingFiles(const QDir &dir,
+                                                                      const QRegularExpression &pattern)
+{
+    std::vector<std::pair<QString, QRegularExpressionMatch>> files;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::System, QDir::Name)) {
+        QRegularExpressionMatch match = pattern.match(name);
+        if (match.hasMatch())
+            files.emplace_back(name, match);
+    }
+    return files;
+}
+
 std::vector<Found> findIio(const QDir &dir)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^in_(temp|humidityrelative)(\\d*)((?:_[a-z]+)*?)_(input|raw)$"));
     std::vector<Found> found;
-    const QStringList names = dir.entryList(QDir::Files | QDir::System, QDir::Name);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch())
-            continue;
+    for (const auto &[name, match] : matchingFiles(dir, pattern)) {
         const QString type = match.captured(1);
         const QString number = match.captured(2);
         const QString modifier = match.captured(3).mid(1);
@@ -158,11 +168,7 @@ std::vector<Found> findHwmon(const QDir &dir)
 {
     static const QRegularExpression pattern(QStringLiteral("^(temp|humidity)(\\d+)_input$"));
     std::vector<Found> found;
-    const QStringList names = dir.entryList(QDir::Files | QDir::System, QDir::Name);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch match = pattern.match(name);
-        if (!match.hasMatch())
-            continue;
+    for (const auto &[name, match] : matchingFiles(dir, pattern)) {
         const QString channel = match.captured(1) + match.captured(2);
         Found reading;
         reading.index = match.captured(2).toInt();

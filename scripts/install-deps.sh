@@ -12,6 +12,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth
     umockdev libumockdev-dev
+    prometheus
     fonts-dejavu-core
     desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file imagemagick
 )

@@ -12,7 +12,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth
     umockdev libumockdev-dev
-    prometheus
+    prometheus libmicrohttpd-dev
     fonts-dejavu-core
     desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file imagemagick
 )

@@ -142,10 +142,3 @@ TEST(MetricsHttp, AnAddressInUseOrUnknownIsAProblemNotACrash)
     // The first one serves on.
     EXPECT_EQ(request("GET", QStringLiteral("http://127.0.0.1:%1/metrics").arg(first.port())).body, "x 1\n");
 }
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -16,7 +16,7 @@ jobs="${JOBS:-$(nproc)}"
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target \
     VelmoraGUI zephFrameServer zephclient \
-    graph_bench graph_screenshots bench_datafile zeph_bench_frames zeph_bench_server \
+    graph_bench graph_screenshots start_bench bench_datafile zeph_bench_frames zeph_bench_server \
     test_gui_files_memory
 
 (cd "$build" && ctest --output-on-failure --no-tests=error -R '^DataFileMemory\.')

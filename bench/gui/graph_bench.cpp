@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -105,8 +106,36 @@ double meanMs(const std::function<void()> &f)
 }
 
 struct Figures {
-    double tickMs = 0, fullMs = 0, bytesPerSample = 0;
+    double tickMs = 0, fullMs = 0, bytesPerSample = 0, tableTickMs = 0;
 };
+
+// Mean milliseconds per call of tick with the event loop running in between, as the
+// acquisition timer drives it: each call is a timer event, and whatever it leaves for
+// the loop (item layout, repaints) is done before the next one. At least 3 calls and
+// about 1 s.
+double meanLoopMs(const std::function<void()> &tick)
+{
+    QEventLoop loop;
+    QTimer timer;
+    QElapsedTimer total;
+    int runs = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (runs >= 3 && (total.elapsed() >= 1000 || runs >= 200)) {
+            timer.stop();
+            loop.quit();
+            return;
+        }
+        tick();
+        ++runs;
+    });
+    total.start();
+    timer.start(0);
+    loop.exec();
+    // What the last call left for the loop is part of its cost.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return total.nsecsElapsed() / 1e6 / runs;
+}
 
 // The program's own path: the main window's tick after a sample was logged.
 Figures runWindow(int n)
@@ -166,6 +195,15 @@ Figures runWindow(int n)
     window->form().DisplayArea->setCurrentIndex(1);
     for (int k = 0; k < 3; ++k)
         QCoreApplication::processEvents();
+    // The same tick while the user looks at the table: the event loop lays out and
+    // paints the view between ticks.
+    f.tableTickMs = meanLoopMs([&] {
+        for (SENSOR_CHANNEL ch : kChannels)
+            access.loggedSeries(ch).append(QPointF(next, sampleValue(ch, next)));
+        access.loggedRemarks().append(QString());
+        ++next;
+        window->displayDataLog();
+    });
     f.bytesPerSample = (residentBytes() - before) / next;
     if (access.valueTable()->model()->rowCount() != next)
         std::fprintf(stderr, "table rows %d, samples %d\n", access.valueTable()->model()->rowCount(), next);
@@ -246,7 +284,8 @@ Figures runCopyAll(int n)
 int runCase(const QString &kind, int n)
 {
     const Figures f = kind == QLatin1String("copy") ? runCopyAll(n) : runWindow(n);
-    std::printf("%s %d %.3f %.3f %.1f\n", qPrintable(kind), n, f.tickMs, f.fullMs, f.bytesPerSample);
+    std::printf("%s %d %.3f %.3f %.1f %.3f\n", qPrintable(kind), n, f.tickMs, f.fullMs, f.bytesPerSample,
+                f.tableTickMs);
     return 0;
 }
 
@@ -274,10 +313,12 @@ int main(int argc, char **argv)
 
     const int sizes[] = {1000, 10000, 100000, 1000000};
     std::printf("Graph and table, one logged-sample tick (append, statistics, graph update, render of\n"
-                "both plots at %dx%d, table update), full redraw and resident memory per sample:\n\n",
+                "both plots at %dx%d, table update), full redraw and resident memory per sample;\n"
+                "table: the tick with the window on its \"Table\" tab, the event loop laying out and\n"
+                "painting the view between ticks:\n\n",
                 kRenderSize.width(), kRenderSize.height());
-    std::printf("%9s | %10s %10s %8s | %10s %10s %8s | %7s %7s\n", "samples", "tick ms", "full ms", "B/sample",
-                "copy tick", "copy full", "B/sample", "tick x", "full x");
+    std::printf("%9s | %10s %10s %8s %10s | %10s %10s %8s | %7s %7s\n", "samples", "tick ms", "full ms", "B/sample",
+                "table ms", "copy tick", "copy full", "B/sample", "tick x", "full x");
     bool targetsMet = true;
     for (int n : sizes) {
         Figures fig[2];
@@ -288,23 +329,25 @@ int main(int argc, char **argv)
                         {QStringLiteral("--case"), QString::fromLatin1(kinds[k]), QString::number(n)});
             child.waitForFinished(-1);
             const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-            if (fields.size() != 5) {
+            if (fields.size() != 6) {
                 std::fprintf(stderr, "case %s %d failed: %s\n", kinds[k], n, child.readAllStandardError().constData());
                 return 1;
             }
-            fig[k] = {fields[2].toDouble(), fields[3].toDouble(), fields[4].toDouble()};
+            fig[k] = {fields[2].toDouble(), fields[3].toDouble(), fields[4].toDouble(), fields[5].toDouble()};
         }
-        std::printf("%9d | %10.2f %10.2f %8.1f | %10.2f %10.2f %8.1f | %7.1f %7.1f\n", n, fig[0].tickMs, fig[0].fullMs,
-                    fig[0].bytesPerSample, fig[1].tickMs, fig[1].fullMs, fig[1].bytesPerSample,
+        std::printf("%9d | %10.2f %10.2f %8.1f %10.2f | %10.2f %10.2f %8.1f | %7.1f %7.1f\n", n, fig[0].tickMs,
+                    fig[0].fullMs, fig[0].bytesPerSample, fig[0].tableTickMs, fig[1].tickMs, fig[1].fullMs, fig[1].bytesPerSample,
                     fig[1].tickMs / fig[0].tickMs, fig[1].fullMs / fig[0].fullMs);
         std::fflush(stdout);
         if (n == 1000000) {
-            std::printf("\nTargets at 10^6: tick %.2f ms (<= 16): %s; %.1fx faster than copy-all (>= 10): %s; "
-                        "%.1f bytes per sample (<= 200): %s\n",
-                        fig[0].tickMs, fig[0].tickMs <= 16 ? "met" : "MISSED", fig[1].tickMs / fig[0].tickMs,
+            std::printf("\nTargets at 10^6: tick %.2f ms (<= 16): %s; tick with the table shown %.2f ms (<= 16): %s;\n"
+                        "%.1fx faster than copy-all (>= 10): %s; %.1f bytes per sample (<= 200): %s\n",
+                        fig[0].tickMs, fig[0].tickMs <= 16 ? "met" : "MISSED", fig[0].tableTickMs,
+                        fig[0].tableTickMs <= 16 ? "met" : "MISSED", fig[1].tickMs / fig[0].tickMs,
                         fig[1].tickMs / fig[0].tickMs >= 10 ? "met" : "MISSED", fig[0].bytesPerSample,
                         fig[0].bytesPerSample <= 200 ? "met" : "MISSED");
-            targetsMet = fig[0].tickMs <= 16 && fig[1].tickMs / fig[0].tickMs >= 10 && fig[0].bytesPerSample <= 200;
+            targetsMet = fig[0].tickMs <= 16 && fig[0].tableTickMs <= 16 && fig[1].tickMs / fig[0].tickMs >= 10
+                         && fig[0].bytesPerSample <= 200;
         }
     }
     Clock::setInstance(nullptr);

@@ -25,6 +25,18 @@ DEVICE_SETTINGS discoveredRecord(const QString &resource, ViSession handle, cons
     record.deviceType = type;
     return record;
 }
+
+// Tries until attempt succeeds: the first try at once, then, while less than periodMs
+// have passed since the first, another one after waiting waitMs. A device that answers
+// at once costs no wait; one that answers late is tried for as long as before.
+template <typename Attempt>
+void tryWithin(qint64 periodMs, int waitMs, Attempt attempt)
+{
+    Clock &clock = Clock::instance();
+    const qint64 start = clock.monotonicMs();
+    while (!attempt() && clock.monotonicMs() - start < periodMs)
+        clock.sleepMs(waitMs);
+}
 } // namespace
 
 bool ProbeConnection::isConnected() const
@@ -69,17 +81,15 @@ const DeviceList &ProbeConnection::discover()
     }
 
     // Revision B: count for up to 3 s.
-    Clock &clock = Clock::instance();
-    qint64 mark = clock.monotonicMs();
     count = 0;
     ViStatus status = VI_SUCCESS;
-    while (count == 0 && clock.monotonicMs() - mark < kCountPeriodMs) {
-        clock.sleepMs(kCountWaitMs);
+    tryWithin(kCountPeriodMs, kCountWaitMs, [&] {
         status = ProbeAdapter::probeCount(DEVICE_TYPE_HQX01B, &count);
         if (status != VI_SUCCESS)
             qDebug("Error device count %d", status);
         qDebug("Device count %d", static_cast<int>(count));
-    }
+        return count != 0;
+    });
     if (status != VI_SUCCESS) {
         qDebug("Error device count %d", status);
         return m_devices;
@@ -94,14 +104,12 @@ const DeviceList &ProbeConnection::discover()
         }
 
         // Open: up to 4 s while the driver answers an error with a handle.
-        mark = clock.monotonicMs();
         ViSession handle = 100;
-        status = 1;
-        while (clock.monotonicMs() - mark < kRetryPeriodMs && status != VI_SUCCESS && handle != VI_NULL) {
-            clock.sleepMs(kRetryWaitMs);
+        tryWithin(kRetryPeriodMs, kRetryWaitMs, [&] {
             status = ProbeAdapter::init(DEVICE_TYPE_HQX01B, resource, &handle);
             qDebug("Device Handle %d, err %x", static_cast<int>(handle), static_cast<unsigned>(status));
-        }
+            return status == VI_SUCCESS || handle == VI_NULL;
+        });
         if (status != VI_SUCCESS) {
             qDebug("Error KVHQXB_init %d", status);
             ProbeAdapter::errorText(DEVICE_TYPE_HQX01B, handle, status);
@@ -109,14 +117,12 @@ const DeviceList &ProbeConnection::discover()
         }
 
         // Identify: up to 4 s.
-        mark = clock.monotonicMs();
         ProbeAdapter::Identification id;
-        status = 1;
-        while (clock.monotonicMs() - mark < kRetryPeriodMs && status != VI_SUCCESS) {
-            clock.sleepMs(kRetryWaitMs);
+        tryWithin(kRetryPeriodMs, kRetryWaitMs, [&] {
             status = ProbeAdapter::identify(DEVICE_TYPE_HQX01B, handle, &id);
             qDebug("KVHQXB_identificationQuery result %d", status);
-        }
+            return status == VI_SUCCESS;
+        });
         if (status != VI_SUCCESS) {
             const QString error = ProbeAdapter::errorText(DEVICE_TYPE_HQX01B, handle, status);
             qDebug("Error KVHQXB_identificationQuery %d, err: %s", status, qPrintable(error));

@@ -24,9 +24,9 @@ public:
     bool hasProbe() const { return m_current.handle != HANDLE_NONE; }
 
     // Discovery: every probe of both revisions the drivers see, identified, into the list.
-    // The connected probe keeps its entry with its open session. Revision-B probes need
-    // time after power-up, so their counting, opening and identification are retried
-    // with waits on the program's clock.
+    // The connected probe keeps its entry with its open session. Revision-B probes may
+    // need time after power-up, so their counting, opening and identification are
+    // retried with waits on the program's clock; the first try of each is made at once.
     const DeviceList &discover();
 
     // The entry to connect automatically: the only one listed, the preferred serial's,

@@ -3,7 +3,8 @@
 #include "views/TimeAxisFormat.h"
 
 #include <QCoreApplication>
-#include <QTreeView>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -134,11 +135,16 @@ void ValueTableModel::fill(int count, int timeMode, const QDateTime &measStart, 
 
 // --- table ---
 
-ValueTable::ValueTable(QTreeView *view, const LoggedData *data) : m_view(view), m_data(data)
+ValueTable::ValueTable(QTableView *view, const LoggedData *data) : m_view(view), m_data(data)
 {
-    // Rows of one height let the view lay out a million rows without measuring them.
-    if (m_view)
-        m_view->setUniformRowHeights(true);
+    if (!m_view)
+        return;
+    // Rows of one fixed height, one line of text each: the view never measures a row.
+    QHeaderView *rows = m_view->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(m_view->fontMetrics().height());
+    m_view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 void ValueTable::setTimeBase(const QDate &date, const QTime &time, int timeMode)

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVector>
 
-class QTreeView;
+class QTableView;
 
 // The value table's model: one row per logged sample, read in place from the logged
 // data; texts are made when the view asks for them. Beyond the data it keeps one
@@ -55,11 +55,13 @@ private:
     QString m_headers[ColumnCount];
 };
 
-// The "Table" tab: the model on the form's tree view, its headers and its time base.
+// The "Table" tab: the model on the form's table view, its headers and its time base.
+// A table view rather than a tree view: a tree view lays out every row again for each
+// row appended, which at a million rows costs more than a tick may take.
 class ValueTable : public QObject
 {
 public:
-    ValueTable(QTreeView *view, const LoggedData *data);
+    ValueTable(QTableView *view, const LoggedData *data);
 
     void setTimeBase(const QDate &date, const QTime &time, int timeMode);
     void resetTable(int rows, int unit, const QString &name1, const QString &name2);
@@ -78,7 +80,7 @@ public:
 private:
     void resizeColumns();
 
-    QTreeView *m_view;
+    QTableView *m_view;
     const LoggedData *m_data;
     ValueTableModel *m_model = nullptr;
     QDateTime m_measStart;

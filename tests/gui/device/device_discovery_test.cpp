@@ -3,7 +3,10 @@
 #include "WindowFixture.h"
 
 #include "device/DeviceRules.h"
+#include "device/DeviceDialog.h"
 #include "device/InstanceCheck.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,21 @@ TEST_F(DeviceDiscovery, NoProbeGivesAnEmptyListAfterAtLeastOneSecond)
 
     EXPECT_TRUE(f.access().enumerateDevices().isEmpty());
     EXPECT_GE(f.clock().sleptMs() - sleptAtStart, 1000);
+}
+
+TEST_F(DeviceDiscovery, StartAndConnectDeviceCostNoWaitOnProbesThatAnswerAtOnce)
+{
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001"), SimProbeBuilder::firstRevision("F0001")});
+    f.start(WindowFixture::TimerAsLeft);
+    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
+    EXPECT_TRUE(f.window().acquisitionTimer()->isActive());
+    EXPECT_EQ(f.clock().sleptMs(), 0);
+
+    // Device > Connect Device lists both at once.
+    f.ui().actionConnect_Device->trigger();
+    EXPECT_EQ(f.access().deviceDialog()->deviceEntries().size(), 2u);
+    EXPECT_EQ(f.clock().sleptMs(), 0);
+    f.access().deviceDialog()->hide();
 }
 
 TEST_F(DeviceDiscovery, BothRevisionsAreListedFirstRevisionFirst)

@@ -143,6 +143,17 @@ TEST_F(HotplugWindow, ArrivalOfAProbeConnectsItWhenNoneIsConnected)
     }
 }
 
+TEST_F(HotplugWindow, ArrivalOfAProbeThatAnswersAtOnceCostsNoWait)
+{
+    f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").unplugged()});
+    f.start(WindowFixture::TimerAsLeft);
+    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0001")));
+    const qint64 slept = f.clock().sleptMs();
+    arrive(kProbePath);
+    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
+    EXPECT_EQ(f.clock().sleptMs(), slept);
+}
+
 TEST_F(HotplugWindow, ArrivalsThatNameNoProbeChangeNothing)
 {
     f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").unplugged()});

@@ -31,6 +31,67 @@ TEST(ProbeConnection, DiscoveryListsBothRevisionsAndKeepsTheConnectedEntry)
     EXPECT_EQ(c.devices()[1].handle, session);
 }
 
+TEST(ProbeConnection, ProbesThatAnswerAtOnceAreFoundWithoutAnyWait)
+{
+    ManualClockScope clock;
+    SimProbeFixture probes({SimProbeBuilder::revisionB("B0101"), SimProbeBuilder::revisionB("B0102"),
+                            SimProbeBuilder::firstRevision("F0101")});
+    ProbeConnection c;
+    EXPECT_EQ(c.discover().size(), 3);
+    EXPECT_EQ(clock.sleptMs(), 0);
+}
+
+// Revision B is counted for up to 3 s (tries 1 s apart) and each probe is opened and
+// identified for up to 4 s each (tries 0.5 s apart); the first try is made at once and
+// no try falls after its limit.
+TEST(ProbeConnection, ProbesThatAnswerOnlyOnALaterTryAreFoundWithinTheLimits)
+{
+    struct Case {
+        const char *what;
+        QByteArray description;
+        bool found;
+        qint64 sleptMs;
+    } const cases[] = {
+        {"count fails once", R"({"countFailures": {"B": 1}, "probes": [{"revision": "B", "serialNumber": "L1"}]})",
+         true, 1000},
+        {"count fails twice", R"({"countFailures": {"B": 2}, "probes": [{"revision": "B", "serialNumber": "L1"}]})",
+         true, 2000},
+        {"count answers at the limit",
+         R"({"countFailures": {"B": 3}, "probes": [{"revision": "B", "serialNumber": "L1"}]})", true, 3000},
+        {"count answers too late",
+         R"({"countFailures": {"B": 4}, "probes": [{"revision": "B", "serialNumber": "L1"}]})", false, 3000},
+        {"no probe at all", R"({"probes": []})", false, 3000},
+        {"init fails once", R"({"probes": [{"revision": "B", "serialNumber": "L1", "initFailures": 1}]})", true, 500},
+        {"init fails five times", R"({"probes": [{"revision": "B", "serialNumber": "L1", "initFailures": 5}]})", true,
+         2500},
+        {"init answers at the limit", R"({"probes": [{"revision": "B", "serialNumber": "L1", "initFailures": 8}]})",
+         true, 4000},
+        {"init answers too late", R"({"probes": [{"revision": "B", "serialNumber": "L1", "initFailures": 9}]})", false,
+         4000},
+        {"identification fails once",
+         R"({"probes": [{"revision": "B", "serialNumber": "L1", "identificationFailures": 1}]})", true, 500},
+        {"identification answers at the limit",
+         R"({"probes": [{"revision": "B", "serialNumber": "L1", "identificationFailures": 8}]})", true, 4000},
+        {"identification answers too late",
+         R"({"probes": [{"revision": "B", "serialNumber": "L1", "identificationFailures": 9}]})", false, 4000},
+        {"every step late",
+         R"({"countFailures": {"B": 2}, "probes": [{"revision": "B", "serialNumber": "L1", "initFailures": 3,
+             "identificationFailures": 6}]})",
+         true, 2000 + 1500 + 3000},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        ManualClockScope clock;
+        SimProbeFixture probes(k.description);
+        ProbeConnection c;
+        const DeviceList &found = c.discover();
+        EXPECT_EQ(found.size(), k.found ? 1 : 0);
+        EXPECT_EQ(clock.sleptMs(), k.sleptMs);
+        // Whatever was given up, nothing stays open.
+        EXPECT_EQ(probes.bus().openSessionCount(), 0);
+    }
+}
+
 TEST(ProbeConnection, PreferredEntry)
 {
     ManualClockScope clock;

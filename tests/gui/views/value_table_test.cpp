@@ -2,7 +2,8 @@
 // channels, resets and the remarks.
 #include "views/ValueTable.h"
 
-#include <QTreeView>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
     }
     QString header(int column) const { return table.model()->headerData(column, Qt::Horizontal).toString(); }
 
-    QTreeView view;
+    QTableView view;
     LoggedData data;
     ValueTable table;
 };
@@ -82,7 +83,7 @@ TEST_F(ValueTableTest, RowsTextsAlignmentAndRemarks)
     EXPECT_EQ(table.model()->index(1, 1).data(Qt::EditRole).toString(), QStringLiteral("-3.46"));
     EXPECT_EQ(table.getRemark(0).toString(), QStringLiteral("TH2: value too low"));
     EXPECT_FALSE(table.getRemark(2).isValid());
-    EXPECT_TRUE(view.uniformRowHeights());
+    EXPECT_EQ(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
 }
 
 TEST_F(ValueTableTest, InactiveChannelsShowNoValueInEveryRow)

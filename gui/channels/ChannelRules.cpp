@@ -11,8 +11,10 @@ double referenceOffset(double offset, double valueK, double valueRef)
 
 void reoffsetSeries(QVector<QPointF> &series, double applied, double offset)
 {
-    for (QPointF &point : series)
-        point.setY(point.y() - applied + offset);
+    for (QPointF &point : series) {
+        if (!isNotMeasuredMarker(point.y()))
+            point.setY(point.y() - applied + offset);
+    }
 }
 
 BoxLimits lowerBoxLimits(double measMin, double upper)

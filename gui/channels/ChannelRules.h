@@ -13,7 +13,8 @@ namespace ChannelRules {
 // offset, valueK and valueRef the values both show now.
 double referenceOffset(double offset, double valueK, double valueRef);
 
-// Replaces the offset contained in every sample's y (applied) by the new offset.
+// Replaces the offset contained in every sample's y (applied) by the new offset; a
+// sample whose channel was not measured keeps its marker.
 void reoffsetSeries(QVector<QPointF> &series, double applied, double offset);
 
 // Limits of a pair of range boxes (bar range minimum/maximum, window low/high): both

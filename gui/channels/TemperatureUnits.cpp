@@ -51,6 +51,11 @@ double convertTemperature(double value, int from, int to)
     }
 }
 
+double convertLoggedTemperature(double value, int from, int to)
+{
+    return isNotMeasuredMarker(value) ? value : convertTemperature(value, from, to);
+}
+
 double convertDifference(double difference, int from, int to)
 {
     if (!isConversion(from, to))

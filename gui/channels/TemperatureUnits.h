@@ -17,6 +17,10 @@ bool isConversion(int from, int to);
 // isConversion) the value comes back unchanged.
 double convertTemperature(double value, int from, int to);
 
+// A logged value of a temperature channel in from, expressed in to: a temperature is
+// converted, the marker of a sample whose channel was not measured stays the marker.
+double convertLoggedTemperature(double value, int from, int to);
+
 // A temperature difference (an offset) in from, expressed in to: kelvin and degrees
 // Celsius are the same size, a degree Fahrenheit is 1/1.8 of them.
 double convertDifference(double difference, int from, int to);

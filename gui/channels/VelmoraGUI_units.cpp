@@ -12,8 +12,8 @@
 namespace {
 double convertedValue(double value, int from, int to)
 {
-    // The "no value yet" marker is not a temperature.
-    return value == NO_VALUE_YET ? value : TemperatureUnits::convertTemperature(value, from, to);
+    // The "no value yet" marker is not a temperature, nor is the "not measured" one.
+    return value == NO_VALUE_YET ? value : TemperatureUnits::convertLoggedTemperature(value, from, to);
 }
 } // namespace
 
@@ -75,7 +75,7 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
                 offsets[ch] = TemperatureUnits::convertDifference(offsets[ch], from, tempUnit);
                 QVector<QPointF> &series = m_loggedData.series[ch];
                 for (int i = 0; i < n && i < series.size(); ++i)
-                    series[i].setY(TemperatureUnits::convertTemperature(series[i].y(), from, tempUnit));
+                    series[i].setY(TemperatureUnits::convertLoggedTemperature(series[i].y(), from, tempUnit));
                 m_measRangeMin[ch] = TemperatureUnits::convertTemperature(m_measRangeMin[ch], from, tempUnit);
                 m_measRangeMax[ch] = TemperatureUnits::convertTemperature(m_measRangeMax[ch], from, tempUnit);
                 // The live values follow, so that the labels and the next average agree.

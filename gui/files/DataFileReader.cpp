@@ -340,8 +340,9 @@ struct SampleReader {
     {
         if (!part)
             return false;
-        // Values are held to single precision.
-        float v = 0.0f;
+        // Read to double precision: a value loads back exactly as it was logged, and
+        // "-273.15" is the marker of a channel that was not measured.
+        double v = 0.0;
         const bool humidity = channel == CHANNEL_HUMIDITY;
         if (parseNumber(part->begin, part->end, &v) &&
             inRange(v, humidity ? 0.0 : ABSOLUTE_ZERO_CELSIUS, humidity ? 100.0 : 999.0)) {

@@ -111,7 +111,7 @@ void appendSampleLine(QByteArray &out, const LoggedData &data, int i, const Data
         out.append('\t');
         appendSpaces(out, w.left);
         // "Not greater than" also catches a NaN, which is no value either.
-        if (y == ABSOLUTE_ZERO_CELSIUS || !(y > columns.lowerLimit[ch])) {
+        if (isNotMeasuredMarker(y) || !(y > columns.lowerLimit[ch])) {
             out.append(NoValueField);
         } else {
             const std::to_chars_result number =

@@ -63,7 +63,7 @@ bool VelmoraGUI::saveTextDataFile(const QString &filename)
         columns.measured[ch] = m_measurementSettings.measuredAtStart[ch];
         // The probe's lower limit (°C; humidity %) in the display unit, as the samples
         // are: compared in °C, a valid °F reading below -40 could fall under it, and a
-        // marker converted to K (0) would not.
+        // reading held at the limit (0 in K) would not.
         const double limit = m_channels[ch].validMin;
         columns.lowerLimit[ch] =
             isTemperatureChannel(ch) ? TemperatureUnits::convertTemperature(limit, Celsius, m_temperatureUnit) : limit;

@@ -6,7 +6,26 @@ constexpr double kRangeStartLowest = 999.0;
 constexpr double kRangeStartHighest = ABSOLUTE_ZERO_CELSIUS;
 // External channels at or below this value have no thermistor reading.
 constexpr double kExternalNoValueLimit = -273.14;
+
+void addSample(ChannelStatistic &s, double y)
+{
+    if (isNotMeasuredMarker(y))
+        return;
+    if (s.measuredCount == 0) {
+        s.minimum = s.maximum = y;
+        s.sum = 0.0;
+    } else {
+        if (y < s.minimum)
+            s.minimum = y;
+        if (y > s.maximum)
+            s.maximum = y;
+    }
+    s.sum += y;
+    ++s.measuredCount;
+}
 } // namespace
+
+const char *const NO_STATISTIC_TEXT = "-.--";
 
 double ChannelStatistic::value(StatisticField field) const
 {
@@ -28,8 +47,10 @@ void LoggedStatistics::restart(const SampleSeries series[CHANNEL_TABLE_SIZE])
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const double first = series[ch].isEmpty() ? 0.0 : series[ch].first().y();
         ChannelStatistic &s = m_channels[ch];
-        s.minimum = s.maximum = s.sum = s.average = first;
-        s.fluctuation = 0.0;
+        s = ChannelStatistic();
+        s.minimum = s.maximum = s.average = first;
+        if (!series[ch].isEmpty())
+            addSample(s, first);
         for (std::optional<double> &written : m_written[ch])
             written.reset();
     }
@@ -42,19 +63,13 @@ void LoggedStatistics::extend(const SampleSeries series[CHANNEL_TABLE_SIZE], int
         ChannelStatistic &s = m_channels[ch];
         // The series of all channels grow in step; a shorter one only contributes what it holds.
         const int end = qMin(count, static_cast<int>(series[ch].size()));
-        for (int i = m_nextIndex; i < end; ++i) {
-            const double y = series[ch].at(i).y();
-            s.sum += y;
-            if (y < s.minimum)
-                s.minimum = y;
-            if (y > s.maximum)
-                s.maximum = y;
-        }
+        for (int i = m_nextIndex; i < end; ++i)
+            addSample(s, series[ch].at(i).y());
         if (count < 1) {
             s.average = 0.0;
             s.fluctuation = 0.0;
-        } else {
-            s.average = s.sum / count;
+        } else if (s.hasMeasured()) {
+            s.average = s.sum / s.measuredCount;
             s.fluctuation = s.maximum - s.minimum;
         }
     }
@@ -65,12 +80,14 @@ std::optional<QString> LoggedStatistics::changedLabelText(int channel, Statistic
 {
     if (!isValidChannel(channel))
         return std::nullopt;
-    const double v = m_channels[channel].value(field);
+    const ChannelStatistic &s = m_channels[channel];
+    // No value is written as NaN, which equals nothing: compared apart.
+    const double v = s.hasMeasured() ? s.value(field) : qQNaN();
     std::optional<double> &written = m_written[channel][field];
-    if (written && *written == v)
+    if (written && (*written == v || (qIsNaN(*written) && qIsNaN(v))))
         return std::nullopt;
     written = v;
-    return statisticLabelText(v);
+    return s.hasMeasured() ? statisticLabelText(v) : QString::fromLatin1(NO_STATISTIC_TEXT);
 }
 
 void LoggedStatistics::temperatureRange(const bool shown[CHANNEL_TABLE_SIZE], double *lowest,
@@ -79,7 +96,7 @@ void LoggedStatistics::temperatureRange(const bool shown[CHANNEL_TABLE_SIZE], do
     double lo = kRangeStartLowest;
     double hi = kRangeStartHighest;
     for (int ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2}) {
-        if (!shown[ch])
+        if (!shown[ch] || !m_channels[ch].hasMeasured())
             continue;
         lo = qMin(lo, m_channels[ch].minimum);
         hi = qMax(hi, m_channels[ch].maximum);

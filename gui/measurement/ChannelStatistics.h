@@ -12,14 +12,18 @@
 enum StatisticField { StatisticMaximum = 0, StatisticAverage, StatisticMinimum, StatisticFluctuation };
 constexpr int STATISTIC_FIELD_COUNT = StatisticFluctuation + 1;
 
-// Statistics of one channel over the samples processed so far.
+// Statistics of one channel over the samples processed so far. Only measured samples
+// count: the marker of a sample whose channel was not measured is no value. Until a
+// channel has a measured sample, minimum, maximum and average hold its first sample.
 struct ChannelStatistic {
     double minimum = 0.0;
     double maximum = 0.0;
     double sum = 0.0;
-    double average = 0.0;     // sum / number of samples
+    double average = 0.0;     // sum / number of measured samples
     double fluctuation = 0.0; // maximum - minimum
+    int measuredCount = 0;
 
+    bool hasMeasured() const { return measuredCount > 0; }
     double value(StatisticField field) const;
 };
 
@@ -29,15 +33,15 @@ struct ChannelStatistic {
 class LoggedStatistics
 {
 public:
-    // Starts over from the first sample of every series: minimum, maximum, sum and
-    // average are its value, fluctuation 0; no label counts as written; the next
-    // sample to add is the second one. A series without samples leaves its channel
-    // at 0; callers restart only once at least one sample exists.
+    // Starts over from the first sample of every series: minimum, maximum and average
+    // are its value, fluctuation 0; no label counts as written; the next sample to add
+    // is the second one. A series without samples leaves its channel at 0; callers
+    // restart only once at least one sample exists.
     void restart(const SampleSeries series[CHANNEL_TABLE_SIZE]);
 
     // Adds the samples from the next index up to count - 1 of every channel, then
-    // average = sum / count and fluctuation = maximum - minimum (both 0 when count is
-    // below 1). Afterwards the next index is count.
+    // average = sum / measured samples and fluctuation = maximum - minimum (both 0 when
+    // count is below 1). Afterwards the next index is count.
     void extend(const SampleSeries series[CHANNEL_TABLE_SIZE], int count);
 
     const ChannelStatistic &channel(int channel) const { return m_channels[channel]; }
@@ -45,11 +49,12 @@ public:
 
     // The text for a statistic label when its value differs from the value last
     // written into that label (or nothing was written since the last restart); the
-    // value then counts as written. Empty when the label already shows the value.
+    // value then counts as written. Empty when the label already shows the value. A
+    // channel without a measured sample has no value: NO_STATISTIC_TEXT.
     std::optional<QString> changedLabelText(int channel, StatisticField field);
 
     // Lowest minimum and highest maximum over the temperature channels (1, 3, 4)
-    // marked in shown, starting from 999 and -273.15.
+    // marked in shown that have a measured sample, starting from 999 and -273.15.
     void temperatureRange(const bool shown[CHANNEL_TABLE_SIZE], double *lowest, double *highest) const;
 
 private:
@@ -60,6 +65,8 @@ private:
 
 // Text of a statistic label: two decimals ("%.2f").
 QString statisticLabelText(double value);
+// Text of a statistic label without a value.
+extern const char *const NO_STATISTIC_TEXT;
 
 // Progress of a time- or sample-controlled logging in percent: the integer part of
 // count / target × 100; 0 without a target.

@@ -54,6 +54,14 @@ inline bool hasValue(double value)
     return value != NO_VALUE_YET;
 }
 
+// Whether a logged value is the marker of a channel that was not measured for that
+// sample. The marker is no temperature: unit and offset changes leave it exactly as it
+// is, so the comparison is exact, and every view shows it as no value.
+inline bool isNotMeasuredMarker(double value)
+{
+    return value == ABSOLUTE_ZERO_CELSIUS;
+}
+
 // Temperature units: the index of the unit selection.
 enum TemperatureUnit { Celsius = 0, Fahrenheit = 1, Kelvin = 2 };
 constexpr int TEMPERATURE_UNIT_COUNT = 3;

@@ -11,7 +11,6 @@
 
 namespace {
 const char *const kNoValueText = "--.--";
-const char *const kNoStatisticText = "-.--";
 } // namespace
 
 // --- live values ---
@@ -123,7 +122,7 @@ void VelmoraGUI::updateStatisticLabels(int count)
         m_statistics.restart(m_loggedData.series);
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
             if (measured(ch))
-                m_channelWidgets[ch].statistic[StatisticFluctuation]->setText(QString::fromLatin1(kNoStatisticText));
+                m_channelWidgets[ch].statistic[StatisticFluctuation]->setText(QString::fromLatin1(NO_STATISTIC_TEXT));
         }
         m_statisticsResetRequest = false;
     }
@@ -153,12 +152,13 @@ void VelmoraGUI::applyGraphValueRanges(int count)
             shown[ch] = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
         double lo = 0.0, hi = 0.0;
         m_statistics.temperatureRange(shown, &lo, &hi);
-        applyNarrowAxisWindow(TemperatureAxis, lo, hi);
+        // Without a measured sample on show there is no value range to narrow to.
+        if (lo <= hi)
+            applyNarrowAxisWindow(TemperatureAxis, lo, hi);
     }
-    if (isZoomAutoScale(HumidityAxis)) {
-        const ChannelStatistic &humidity = m_statistics.channel(CHANNEL_HUMIDITY);
+    const ChannelStatistic &humidity = m_statistics.channel(CHANNEL_HUMIDITY);
+    if (isZoomAutoScale(HumidityAxis) && humidity.hasMeasured())
         applyNarrowAxisWindow(HumidityAxis, humidity.minimum, humidity.maximum);
-    }
 }
 
 void VelmoraGUI::refreshGraphsAndTable()

@@ -40,7 +40,7 @@ void EnvelopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const
     // sample is drawn until the graph takes them in again.
     if (!m_data || !m_data->xAscending() || m_data->isStale() || style() != Lines || xMap.transformation()
         || xMap.p1() > xMap.p2()) {
-        QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, from, to);
+        drawMeasuredRuns(painter, xMap, yMap, canvasRect, from, to);
         return;
     }
 
@@ -55,7 +55,7 @@ void EnvelopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const
 
     const double columns = qMax(1.0, std::abs(xMap.p2() - xMap.p1()));
     if (!m_envelopeEnabled || (last - first + 1) <= kEnvelopeDensity * columns) {
-        QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, first, last);
+        drawMeasuredRuns(painter, xMap, yMap, canvasRect, first, last);
         return;
     }
     m_lastDrawUsedEnvelope = true;
@@ -63,6 +63,32 @@ void EnvelopeCurve::drawSeries(QPainter *painter, const QwtScaleMap &xMap, const
     painter->setPen(pen());
     drawEnvelope(painter, xMap, yMap, canvasRect, first, last);
     painter->restore();
+}
+
+void EnvelopeCurve::drawMeasuredRuns(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                                     const QRectF &canvasRect, int from, int to) const
+{
+    auto measured = [this](int i) { return !isNotMeasuredMarker(sample(i).y()); };
+    int i = from;
+    while (i <= to) {
+        if (!measured(i)) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < to && measured(j + 1))
+            ++j;
+        if (j > i) {
+            QwtPlotCurve::drawSeries(painter, xMap, yMap, canvasRect, i, j);
+        } else {
+            const QPointF p = sample(i);
+            painter->save();
+            painter->setPen(pen());
+            painter->drawPoint(QPointF(xMap.transform(p.x()), yMap.transform(p.y())));
+            painter->restore();
+        }
+        i = j + 1;
+    }
 }
 
 void EnvelopeCurve::drawEnvelope(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
@@ -143,9 +169,15 @@ void EnvelopeCurve::drawEnvelope(QPainter *painter, const QwtScaleMap &xMap, con
         // The last sample that falls into the same column (columns never go back, the
         // x values ascend).
         const int j = lastInColumn(i, to, column);
+        // A column without a measured sample stays empty.
         const MinMax m = summary.range(s, i, j);
-        const double a = py(m.minimum), b = py(m.maximum);
-        columns.append(Column{column, i, j, py(s[i].y()), py(s[j].y()), qMin(a, b), qMax(a, b)});
+        if (!m.empty) {
+            const double a = py(m.minimum), b = py(m.maximum);
+            const bool firstMeasured = !isNotMeasuredMarker(s[i].y());
+            const bool lastMeasured = !isNotMeasuredMarker(s[j].y());
+            columns.append(Column{column, i, j, firstMeasured ? py(s[i].y()) : a, lastMeasured ? py(s[j].y()) : a,
+                                  qMin(a, b), qMax(a, b), firstMeasured, lastMeasured});
+        }
         i = j + 1;
     }
 
@@ -154,18 +186,22 @@ void EnvelopeCurve::drawEnvelope(QPainter *painter, const QwtScaleMap &xMap, con
     // border between them half-way between the two samples. So each column is one
     // filled run as wide as the pen, reaching half-way to its neighbours; lines to
     // columns further away are drawn as lines.
+    // A line joins two columns only where two measured samples follow each other.
+    auto joined = [](const Column &a, const Column &b) {
+        return b.firstIndex == a.lastIndex + 1 && a.lastMeasured && b.firstMeasured;
+    };
     const double w = qMax(qreal(1.0), pen().widthF());
     const QColor colour = pen().color();
     QVector<QLineF> jumps;
     for (int k = 0; k < columns.size(); ++k) {
         const Column &c = columns[k];
         double top = c.top, bottom = c.bottom;
-        if (k > 0 && columns[k - 1].x == c.x - 1) {
+        if (k > 0 && columns[k - 1].x == c.x - 1 && joined(columns[k - 1], c)) {
             const double border = (columns[k - 1].last + c.first) / 2;
             top = qMin(top, border);
             bottom = qMax(bottom, border);
         }
-        if (k + 1 < columns.size()) {
+        if (k + 1 < columns.size() && joined(c, columns[k + 1])) {
             const Column &next = columns[k + 1];
             if (next.x == c.x + 1) {
                 const double border = (c.last + next.first) / 2;

@@ -9,7 +9,8 @@
 // pixel column, the column is drawn as what a polyline through all of them would leave
 // there: a run as wide as the pen from the column's lowest to its highest sample (taken
 // from the min/max summary), reaching half-way to the neighbouring columns' samples. Spikes therefore stay visible at
-// any zoom; with few samples per column every sample is drawn as it is.
+// any zoom; with few samples per column every sample is drawn as it is. A sample whose
+// channel was not measured is no point: the line breaks there, either way.
 class EnvelopeCurve : public QwtPlotCurve
 {
 public:
@@ -31,15 +32,21 @@ public:
                     const QRectF &canvasRect, int from, int to) const override;
 
 private:
+    // Samples from … to one by one, as Qwt draws them, in runs between the samples that
+    // were not measured; a measured sample alone between them is drawn as a dot.
+    void drawMeasuredRuns(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
+                          const QRectF &canvasRect, int from, int to) const;
     void drawEnvelope(QPainter *painter, const QwtScaleMap &xMap, const QwtScaleMap &yMap,
                       const QRectF &canvasRect, int from, int to) const;
 
-    // Per pixel column: its samples, the first and last sample's y and the extremes, in
-    // pixels.
+    // Per pixel column with a measured sample: its samples, the first and last sample's
+    // y (when they were measured: only then does a line join them to the neighbouring
+    // samples) and the extremes of the measured ones, in pixels.
     struct Column {
         int x;
         int firstIndex, lastIndex;
         double first, last, top, bottom;
+        bool firstMeasured, lastMeasured;
     };
     // What the columns were computed for.
     struct CacheKey {

@@ -25,7 +25,7 @@ void MinMaxSummary::extend(const SampleSeries &series, int newCount)
             const int entry = i >> (kShift * (k + 1));
             if (entry == level.size())
                 level.append(MinMax());
-            level[entry].add(y);
+            level[entry].addMeasured(y);
         }
         m_count = i + 1;
         // The top level stays at most kFanOut entries long: a new level on top when
@@ -36,7 +36,7 @@ void MinMaxSummary::extend(const SampleSeries &series, int newCount)
                 for (int s = 0; s < m_count; ++s) {
                     if ((s >> kShift) == above.size())
                         above.append(MinMax());
-                    above[s >> kShift].add(series[s].y());
+                    above[s >> kShift].addMeasured(series[s].y());
                 }
             } else {
                 const QVector<MinMax> &top = m_levels.last();
@@ -62,9 +62,9 @@ MinMax MinMaxSummary::range(const SampleSeries &series, int first, int last) con
     // up, until the range is covered.
     const int mask = kFanOut - 1;
     while (lo < hi && (lo & mask) != 0)
-        result.add(series[lo++].y());
+        result.addMeasured(series[lo++].y());
     while (hi > lo && (hi & mask) != 0)
-        result.add(series[--hi].y());
+        result.addMeasured(series[--hi].y());
     lo >>= kShift;
     hi >>= kShift;
     for (int k = 0; k < m_levels.size() && lo < hi; ++k) {
@@ -84,7 +84,7 @@ MinMax MinMaxSummary::range(const SampleSeries &series, int first, int last) con
     if (m_levels.isEmpty()) {
         // Fewer than two blocks of samples: no level yet, the rest is raw.
         for (int i = lo << kShift; i < (hi << kShift); ++i)
-            result.add(series[i].y());
+            result.addMeasured(series[i].y());
     }
     return result;
 }
@@ -102,7 +102,7 @@ void SampleSeriesData::sync()
         if (!m_x.empty && p.x() < m_x.maximum)
             m_xAscending = false;
         m_x.add(p.x());
-        m_y.add(p.y());
+        m_y.addMeasured(p.y());
     }
     m_summary.extend(*m_series, available);
     if (available > 0)
@@ -141,6 +141,8 @@ QRectF SampleSeriesData::boundingRect() const
 {
     if (size() == 0 || m_x.empty)
         return QRectF(1.0, 1.0, -2.0, -2.0); // invalid, as for any empty Qwt series
+    if (m_y.empty)
+        return QRectF(m_x.minimum, 1.0, m_x.maximum - m_x.minimum, -2.0);
     return QRectF(m_x.minimum, m_y.minimum, m_x.maximum - m_x.minimum, m_y.maximum - m_y.minimum);
 }
 

@@ -25,6 +25,12 @@ struct MinMax {
                 maximum = y;
         }
     }
+    // A logged value: the marker of a sample whose channel was not measured is left out.
+    void addMeasured(double y)
+    {
+        if (!isNotMeasuredMarker(y))
+            add(y);
+    }
     void add(const MinMax &other)
     {
         if (other.empty)
@@ -34,7 +40,8 @@ struct MinMax {
     }
 };
 
-// A multi-level minimum/maximum summary of the y values of one series, extended as
+// A multi-level minimum/maximum summary of the measured y values of one series (the
+// marker of a channel not measured is no value), extended as
 // samples arrive. Level k holds one MinMax per block of 16^(k+1) samples, so the
 // extremes of any index range come from at most 2 × 15 entries per level plus the raw
 // samples at its two ends, whatever the length of the series. The raw samples stay in
@@ -49,8 +56,8 @@ public:
     // Takes in the samples count() … newCount - 1 of series.
     void extend(const SampleSeries &series, int newCount);
     int count() const { return m_count; }
-    // Extremes of the y values of samples first … last (inclusive) of series, which
-    // must be the series this summary was built from.
+    // Extremes of the measured y values of samples first … last (inclusive) of series,
+    // which must be the series this summary was built from; empty when none is measured.
     MinMax range(const SampleSeries &series, int first, int last) const;
     int levelCount() const { return m_levels.size(); }
 
@@ -77,6 +84,9 @@ public:
 
     size_t size() const override;
     QPointF sample(size_t i) const override;
+    // The time range of all samples and the value range of the measured ones; without a
+    // measured sample the height is negative, so that an axis scaled to the data takes
+    // no value range from the series.
     QRectF boundingRect() const override;
 
     const SampleSeries &series() const { return *m_series; }

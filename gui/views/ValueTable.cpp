@@ -65,7 +65,7 @@ QString ValueTableModel::cellText(int row, int column) const
     const SENSOR_CHANNEL ch = ALL_CHANNELS[column - 1];
     const SampleSeries &s = m_data->series[ch];
     const bool active = segment.activeMask & (1 << (ch - FIRST_CHANNEL));
-    if (!active || row >= s.size() || s[row].y() == ABSOLUTE_ZERO_CELSIUS)
+    if (!active || row >= s.size() || isNotMeasuredMarker(s[row].y()))
         return QString::fromLatin1(kNoValue);
     return QString::number(s[row].y(), 'f', 2);
 }

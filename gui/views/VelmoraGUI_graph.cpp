@@ -389,6 +389,9 @@ void VelmoraGUI::getCurveDataRange(GraphAxis axis, double &minimum, double &maxi
     case HumidityAxis:
         if (isCurveDisplayed(CHANNEL_HUMIDITY)) {
             const QRectF r = m_curve[CHANNEL_HUMIDITY]->boundingRect();
+            // A curve without a measured sample has no value range.
+            if (r.height() < 0.0)
+                break;
             minimum = r.top();
             maximum = r.bottom();
         }
@@ -399,6 +402,8 @@ void VelmoraGUI::getCurveDataRange(GraphAxis axis, double &minimum, double &maxi
             if (!isCurveDisplayed(ch))
                 continue;
             const QRectF r = m_curve[ch]->boundingRect();
+            if (r.height() < 0.0)
+                continue;
             minimum = any ? qMin(minimum, r.top()) : r.top();
             maximum = any ? qMax(maximum, r.bottom()) : r.bottom();
             any = true;

@@ -56,8 +56,10 @@ TEST(DataFileRoundTrip, ValuesRemarksAndSettingsAsWritten)
 {
     const Result r = read(goodFile());
     ASSERT_TRUE(r.accepted()) << core(r);
-    EXPECT_EQ(r.data.series[CHANNEL_TEMPERATURE][1], QPointF(20, double(23.41f + 1)));
-    EXPECT_FLOAT_EQ(r.data.series[CHANNEL_HUMIDITY][1].y(), 44.2f);
+    // Each value exactly as written, to double precision.
+    EXPECT_EQ(r.data.series[CHANNEL_TEMPERATURE][1].x(), 20.0);
+    EXPECT_EQ(r.data.series[CHANNEL_TEMPERATURE][1].y(), 24.41);
+    EXPECT_EQ(r.data.series[CHANNEL_HUMIDITY][1].y(), 44.2);
     EXPECT_EQ(r.data.series[CHANNEL_EXT_TEMPERATURE_2][1].y(), ABSOLUTE_ZERO_CELSIUS);
     EXPECT_EQ(r.data.remarks, (QStringList{"", "Temperature: value too high", "", "", "", ""}));
     const FileSettings &s = r.settings;
@@ -226,7 +228,14 @@ TEST(DataFileAccepted, NoValueMarkersLoadAsUnmeasuredAndAbsoluteZeroIsInRange)
         double y;
     } cases[] = {{" 44.20", "  -.-- ", CHANNEL_HUMIDITY, ABSOLUTE_ZERO_CELSIUS},
                  {"  -4.00 ", "  x-.--x", CHANNEL_EXT_TEMPERATURE_1, ABSOLUTE_ZERO_CELSIUS},
-                 {"  -4.00 ", "-273.15 ", CHANNEL_EXT_TEMPERATURE_1, double(-273.15f)},
+                 // The marker written as a number is the marker, exactly.
+                 {"  -4.00 ", "-273.15 ", CHANNEL_EXT_TEMPERATURE_1, ABSOLUTE_ZERO_CELSIUS},
+                 {"  -4.00 ", "-273.150", CHANNEL_EXT_TEMPERATURE_1, ABSOLUTE_ZERO_CELSIUS},
+                 {"24.41", "-273.15", CHANNEL_TEMPERATURE, ABSOLUTE_ZERO_CELSIUS},
+                 // Any other value loads as it was written.
+                 {"  -4.00 ", "-273.14 ", CHANNEL_EXT_TEMPERATURE_1, -273.14},
+                 {"  -4.00 ", "  21.37 ", CHANNEL_EXT_TEMPERATURE_1, 21.37},
+                 {" 44.20", "  99.99", CHANNEL_HUMIDITY, 99.99},
                  {" 44.20", "      0", CHANNEL_HUMIDITY, 0.0},
                  {"24.41", "999", CHANNEL_TEMPERATURE, 999.0}};
     for (const auto &c : cases) {

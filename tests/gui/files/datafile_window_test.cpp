@@ -304,7 +304,7 @@ TEST_F(DataFileWindow, LoadingTakesTheFilesSettingsAndShortensAnEarlyStoppedPlan
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("9"));
     EXPECT_TRUE(access->fileDataShown());
     EXPECT_FALSE(access->unsavedData());
-    EXPECT_DOUBLE_EQ(access->channel(CHANNEL_TEMPERATURE).lastValue, double(float(23.41 + 8)));
+    EXPECT_EQ(access->channel(CHANNEL_TEMPERATURE).lastValue, 31.41);
 }
 
 TEST_F(DataFileWindow, UnsavedDataAreReplacedOnlyAfterTheClearDataQuestion)

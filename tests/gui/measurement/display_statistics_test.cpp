@@ -159,7 +159,9 @@ TEST_F(DisplayStatistics, TemperatureRangeOverShownChannels)
     const Case cases[] = {
         {{false, true, true, false, false}, 20.75, 23.25}, // humidity never counts
         {{false, true, false, true, false}, -7.50, 23.25},
-        {{false, false, false, false, true}, -273.15, -273.15},
+        // TH2 was not measured: it has no value range of its own.
+        {{false, false, false, false, true}, 999.0, -273.15},
+        {{false, false, false, true, true}, -7.50, -3.00},
         {{false, false, true, false, false}, 999.0, -273.15}, // nothing shown: the start values
     };
     for (const Case &c : cases) {

@@ -1,5 +1,6 @@
 // The curves' view of the logged series: the min/max summary, bounds kept as samples
-// arrive, and the envelope drawing against drawing every sample.
+// arrive, and the envelope drawing against drawing every sample; samples of a channel
+// that was not measured are no points.
 #include "views/EnvelopeCurve.h"
 #include "views/SampleSummary.h"
 
@@ -107,7 +108,8 @@ SampleSeries spikySeries(int n)
     return s;
 }
 
-QImage render(const EnvelopeCurve &curve, double x1, double x2, const QSize &size)
+QImage render(const EnvelopeCurve &curve, double x1, double x2, const QSize &size, double yLow = 8.0,
+             double yHigh = 32.0)
 {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -115,7 +117,7 @@ QImage render(const EnvelopeCurve &curve, double x1, double x2, const QSize &siz
     xMap.setPaintInterval(0, size.width());
     xMap.setScaleInterval(x1, x2);
     yMap.setPaintInterval(size.height(), 0);
-    yMap.setScaleInterval(8.0, 32.0);
+    yMap.setScaleInterval(yLow, yHigh);
     QPainter painter(&image);
     curve.drawSeries(&painter, xMap, yMap, QRectF(QPointF(0, 0), size), 0, -1);
     return image;
@@ -160,6 +162,116 @@ int topPaintedRow(const QImage &image, int x)
         if (image.pixel(x, y) != qRgb(255, 255, 255))
             return y;
     return -1;
+}
+
+// A sample whose channel was not measured is no point of the curve: the curve's bounds
+// and min/max summary leave it out, and neither way of drawing puts a pixel or a line
+// there.
+constexpr double kMarker = ABSOLUTE_ZERO_CELSIUS;
+
+// n samples around 20 with the marker on [lateEnd), on [gapBegin, gapEnd) and at lone.
+struct MarkedSeries {
+    int n, lateEnd, gapBegin, gapEnd, lone;
+    SampleSeries make() const
+    {
+        SampleSeries s;
+        for (int i = 0; i < n; ++i) {
+            const bool marker = i < lateEnd || (i >= gapBegin && i < gapEnd) || i == lone;
+            s.append(QPointF(i, marker ? kMarker : 20.0 + 2.0 * std::sin(i / 50.0)));
+        }
+        return s;
+    }
+};
+
+TEST(NotMeasuredCurve, BoundsAndSummaryLeaveTheMarkerOut)
+{
+    const SampleSeries s = MarkedSeries{3000, 40, 1000, 1300, 2222}.make();
+    SampleSeriesData data(&s);
+    data.sync();
+    const QRectF r = data.boundingRect();
+    EXPECT_EQ(r.left(), 0.0);
+    EXPECT_EQ(r.right(), 2999.0);
+    EXPECT_GE(r.top(), 18.0);
+    EXPECT_LE(r.bottom(), 22.0);
+
+    // Index ranges: with markers inside, at the ends, or nothing else.
+    const struct {
+        int first, last;
+        bool empty;
+    } ranges[] = {{0, 39, true},     {0, 40, false},      {1000, 1299, true}, {1001, 1290, true},
+                  {999, 1300, false}, {2222, 2222, true}, {0, 2999, false},   {30, 1500, false}};
+    for (const auto &c : ranges) {
+        const MinMax m = data.summary().range(s, c.first, c.last);
+        EXPECT_EQ(m.empty, c.empty) << c.first << ".." << c.last;
+        if (!m.empty) {
+            EXPECT_GE(m.minimum, 18.0) << c.first << ".." << c.last;
+            EXPECT_LE(m.maximum, 22.0) << c.first << ".." << c.last;
+        }
+    }
+
+    // A series of markers only has a time range but no value range: an axis scaled to
+    // the data takes nothing from it.
+    SampleSeries markers = {QPointF(0, kMarker), QPointF(1, kMarker), QPointF(2, kMarker)};
+    SampleSeriesData none(&markers);
+    none.sync();
+    EXPECT_EQ(none.boundingRect().left(), 0.0);
+    EXPECT_EQ(none.boundingRect().width(), 2.0);
+    EXPECT_LT(none.boundingRect().height(), 0.0);
+}
+
+// Whether any row from fromRow up to toRow (exclusive) of column x is painted.
+bool columnPainted(const QImage &image, int x, int fromRow, int toRow)
+{
+    for (int y = qMax(0, fromRow); y < toRow; ++y) {
+        if (painted(image, x, y))
+            return true;
+    }
+    return false;
+}
+
+TEST(NotMeasuredCurve, DrawsNoPointAndNoLineForTheMarker)
+{
+    SampleSeries s = MarkedSeries{3000, 400, 1200, 1500, 2222}.make();
+    EnvelopeCurve curve;
+    curve.setSeriesData(new SampleSeriesData(&s));
+    curve.seriesData()->sync();
+    curve.setPen(QPen(Qt::blue, 2, Qt::SolidLine));
+
+    // y = 0 lies at row 400 · 40 / 340 ≈ 47: everything below it would be the marker
+    // or a line to it.
+    const QSize size(300, 400);
+    const int zeroRow = static_cast<int>(size.height() * 40.0 / 340.0) + 2;
+    // Both ways of drawing, over all samples and zoomed in (where few samples per column
+    // are drawn one by one even with the envelope on).
+    const struct {
+        double x1, x2;
+        bool envelope, drawnAsEnvelope;
+    } views[] = {{0, 3000, true, true},       {0, 3000, false, false},     {900, 1800, true, true},
+                 {1100, 1600, false, false}, {1100, 1600, true, false}, {2100, 2350, true, false}};
+    for (const auto &v : views) {
+        curve.setEnvelopeEnabled(v.envelope);
+        const QImage image = render(curve, v.x1, v.x2, size, -300.0, 40.0);
+        EXPECT_EQ(curve.lastDrawUsedEnvelope(), v.drawnAsEnvelope) << v.x1;
+        auto column = [&](double x) {
+            return static_cast<int>(std::lround((x - v.x1) / (v.x2 - v.x1) * size.width()));
+        };
+        for (int x = 0; x < size.width(); ++x)
+            ASSERT_FALSE(columnPainted(image, x, zeroRow, size.height())) << v.x1 << " column " << x;
+        // The columns well inside a run of markers stay empty: the line breaks there.
+        for (double x : {1250.0, 1350.0, 1450.0, 100.0, 300.0}) {
+            const int c = column(x);
+            if (c > 2 && c < size.width() - 2) {
+                EXPECT_FALSE(columnPainted(image, c, 0, size.height())) << v.x1 << " at " << x;
+            }
+        }
+        // The measured samples are drawn.
+        for (double x : {450.0, 1150.0, 1550.0, 2500.0}) {
+            const int c = column(x);
+            if (c >= 0 && c < size.width()) {
+                EXPECT_TRUE(columnPainted(image, c, 0, zeroRow)) << v.x1 << " at " << x;
+            }
+        }
+    }
 }
 
 TEST(EnvelopeCurve, DrawsTheSamePictureAsEverySampleSpikesIncluded)

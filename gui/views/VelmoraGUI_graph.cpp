@@ -92,12 +92,12 @@ QwtPlotGrid *createGrid(QwtPlot *plot)
 
 // The plot whose time axis shows the logged time range. Both plots share one time axis,
 // but a plot without a curve to scale to keeps the range it had last: the range is read
-// from a plot that shows a curve.
+// from a plot that shows a curve with points (what Qwt scales an axis to).
 QwtPlot *plotShowingTime(QwtPlot *first, QwtPlot *second)
 {
     for (QwtPlot *plot : {first, second}) {
         for (const QwtPlotItem *item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
-            if (item->isVisible() && static_cast<const QwtPlotCurve *>(item)->dataSize() > 0)
+            if (item->isVisible() && item->boundingRect().width() >= 0.0)
                 return plot;
         }
     }

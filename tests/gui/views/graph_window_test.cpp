@@ -232,6 +232,29 @@ TEST_F(GraphWindow, RubberBandOntoAFlatBandZoomsIn)
     }
 }
 
+// Every temperature curve hidden through the legend: the temperature plot has nothing
+// to scale its time axis to, and the time range is the humidity plot's.
+TEST_F(GraphWindow, TimeRangeOfTheHumidityPlotWhenEveryTemperatureCurveIsHidden)
+{
+    logSamples(4);
+    for (SENSOR_CHANNEL ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1})
+        QTest::mouseClick(legendLabel(ch), Qt::LeftButton);
+    for (int i = 0; i < 30; ++i) {
+        clock.advanceMs(1000);
+        window->readDataFromDevice();
+    }
+    const double shownUpper = axisUpper(2, QwtPlot::xBottom);
+    ASSERT_GE(shownUpper, 33.0);
+    double lower = 0.0, upper = 0.0;
+    access.getAxisScale(TimeAxis, lower, upper);
+    EXPECT_EQ(lower, axisLower(2, QwtPlot::xBottom));
+    EXPECT_EQ(upper, shownUpper);
+    // Unchecking "Auto Scale Time Axis" keeps the range the humidity plot shows.
+    access.zoomDialog()->checkBox(TimeAxis)->click();
+    EXPECT_EQ(access.zoomDialog()->maximumBox(TimeAxis)->value(), qRound(shownUpper));
+    EXPECT_EQ(axisUpper(2, QwtPlot::xBottom), qRound(shownUpper));
+}
+
 TEST_F(GraphWindow, LegendToggleAndHoverEmphasis)
 {
     logSamples(3);

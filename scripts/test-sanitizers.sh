@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer in a build
-# directory of its own and runs the whole test suite there. Any report fails the test
-# that made it (UBSan halts on its first report; the frame server the end-to-end tests
-# start is built the same way, and they check its exit status). The test command runs
-# this as its first stage. BUILD_DIR_ASAN overrides the build directory, JOBS the
-# parallel jobs.
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer (with the
+# float-to-integer conversion check, see CMakeLists.txt) in a build directory of its
+# own and runs the whole test suite there. Any report fails the test that made it
+# (UBSan halts on its first report; the frame server the end-to-end tests start is
+# built the same way, and they check its exit status). The test command runs this as
+# its first stage. BUILD_DIR_ASAN overrides the build directory, JOBS the parallel jobs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR_ASAN:-$here/build-asan}"

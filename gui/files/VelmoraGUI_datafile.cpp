@@ -236,7 +236,6 @@ bool VelmoraGUI::readTextDataFile(const QString &filename)
         ui.settingsBox->setEnabled(false);
     // Both graphs scale themselves on all axes again, the zoom dialog's three options on.
     zoomHome();
-    ui.actionGrid->setText(tr("Show grid"));
     signalNameChanged();
 
     // The last sample is what the live displays show.

@@ -101,6 +101,8 @@ void VelmoraGUI::timeScaleChanged(int)
     setGraphDataAndReplot();
     calculateMeasurementSettings();
     resetValueTable();
+    // The table is rebuilt in the new format from the logged data, loaded or measured.
+    refreshValueTable();
     if (!m_fileDataShown) {
         m_forceStatistics = true;
         displayDataLog();

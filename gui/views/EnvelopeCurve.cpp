@@ -12,6 +12,15 @@
 namespace {
 // Samples per pixel column above which the envelope is drawn.
 const double kEnvelopeDensity = 2.0;
+
+// A pixel coordinate as a whole pixel. A sample far off the canvas (a deep zoom next to
+// a long gap in the data) maps to a coordinate beyond what an int holds; it is kept far
+// off the canvas instead.
+int wholePixel(double p)
+{
+    const double far = 1e9;
+    return qRound(qBound(-far, p, far));
+}
 } // namespace
 
 EnvelopeCurve::EnvelopeCurve(const QString &title) : QwtPlotCurve(title) {}
@@ -100,9 +109,9 @@ void EnvelopeCurve::drawEnvelope(QPainter *painter, const QwtScaleMap &xMap, con
     const bool round = QwtPainter::roundingAlignment(painter);
     auto py = [&](double v) {
         const double p = yMap.transform(v);
-        return round ? static_cast<double>(qRound(p)) : p;
+        return round ? static_cast<double>(wholePixel(p)) : p;
     };
-    auto columnOf = [&](double x) { return qRound(xMap.transform(x)); };
+    auto columnOf = [&](double x) { return wholePixel(xMap.transform(x)); };
     const SampleSeries &s = m_data->series();
     const MinMaxSummary &summary = m_data->summary();
 
@@ -110,15 +119,16 @@ void EnvelopeCurve::drawEnvelope(QPainter *painter, const QwtScaleMap &xMap, con
     // where the column's border lies if the samples are evenly spread (as logged samples
     // are), so it touches only a few samples next to each other: across a long series
     // the memory reads, not the arithmetic, are the cost.
-    const double xFirst = s[from].x();
     const double xLast = s[to].x();
     auto inColumn = [&](int k, int column) { return columnOf(s[k].x()) <= column; };
     auto lastInColumn = [&](int i, int to, int column) {
         int guess = i;
-        if (xLast > xFirst) {
+        // Without later samples at a later time (the last sample alone in its column, or
+        // the last ones all at one time) there is nothing to interpolate over.
+        if (to > i && xLast > s[i].x()) {
             const double border = xMap.invTransform(column + 0.5);
-            guess = i + static_cast<int>((border - s[i].x()) / (xLast - s[i].x()) * (to - i));
-            guess = qBound(i, guess, to);
+            const double share = (border - s[i].x()) / (xLast - s[i].x());
+            guess = i + static_cast<int>(qBound(0.0, share, 1.0) * (to - i));
         }
         // Bracket [lo, hi]: lo in the column, hi beyond it (or hi = to + 1).
         int lo = i, hi = to + 1;

@@ -1,5 +1,7 @@
 #include "views/GraphRules.h"
 
+#include <cmath>
+
 namespace GraphRules {
 
 std::optional<AxisWindow> narrowAxisWindow(double minimum, double maximum)
@@ -19,6 +21,34 @@ std::optional<AxisWindow> narrowAxisWindow(double minimum, double maximum)
     while (upper < maximum + margin)
         upper += step;
     return AxisWindow{lower, upper};
+}
+
+qint64 toSteps(double value, int decimals)
+{
+    return qRound64(value * std::pow(10.0, decimals));
+}
+
+double fromSteps(qint64 steps, int decimals)
+{
+    return static_cast<double>(steps) / std::pow(10.0, decimals);
+}
+
+StepRange separateBounds(StepRange range, qint64 gap, bool lowerEdited, StepRange lowerLimits,
+                         StepRange upperLimits)
+{
+    auto limit = [](qint64 v, StepRange limits) { return qBound(limits.lower, v, limits.upper); };
+    range.lower = limit(range.lower, lowerLimits);
+    range.upper = limit(range.upper, upperLimits);
+    if (range.upper - range.lower >= gap)
+        return range;
+    if (lowerEdited) {
+        range.lower = limit(range.upper - gap, lowerLimits);
+        range.upper = limit(qMax(range.upper, range.lower + gap), upperLimits);
+    } else {
+        range.upper = limit(range.lower + gap, upperLimits);
+        range.lower = limit(qMin(range.lower, range.upper - gap), lowerLimits);
+    }
+    return range;
 }
 
 } // namespace GraphRules

@@ -90,6 +90,20 @@ QwtPlotGrid *createGrid(QwtPlot *plot)
     return grid;
 }
 
+// The plot whose time axis shows the logged time range. Both plots share one time axis,
+// but a plot without a curve to scale to keeps the range it had last: the range is read
+// from a plot that shows a curve with points (what Qwt scales an axis to).
+QwtPlot *plotShowingTime(QwtPlot *first, QwtPlot *second)
+{
+    for (QwtPlot *plot : {first, second}) {
+        for (const QwtPlotItem *item : plot->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            if (item->isVisible() && item->boundingRect().width() >= 0.0)
+                return plot;
+        }
+    }
+    return first;
+}
+
 QwtPlotZoomer *createZoomer(QwtPlot *plot)
 {
     QwtPlotZoomer *zoomer = new QwtPlotZoomer(QwtPlot::xBottom, QwtPlot::yLeft, plot->canvas(), false);
@@ -201,7 +215,7 @@ void VelmoraGUI::setGraphDataAndReplot()
             m_tempPlot->replot();
     }
     m_humPlot->replot();
-    // A curve attached again has a new legend entry: it is shown checked like the others.
+    // A curve attached again has a new legend entry: it shows the curve as it is drawn.
     styleLegendItems();
 }
 
@@ -248,9 +262,12 @@ void VelmoraGUI::styleLegendItems()
         QwtLegendLabel *label = qobject_cast<QwtLegendLabel *>(m_legend->legendWidget(m_tempPlot->itemToInfo(item)));
         if (!label || !label->styleSheet().isEmpty())
             continue;
-        label->setChecked(true);
+        // A curve hidden through its entry stays hidden when it is attached again: the
+        // new entry shows whether the curve is drawn.
+        const bool visible = item->isVisible();
+        label->setChecked(visible);
         label->installEventFilter(this);
-        label->setStyleSheet(QString::fromLatin1(kLegendCheckedStyle));
+        label->setStyleSheet(QString::fromLatin1(visible ? kLegendCheckedStyle : kLegendUncheckedStyle));
     }
 }
 
@@ -415,7 +432,7 @@ void VelmoraGUI::getCurveDataRange(GraphAxis axis, double &minimum, double &maxi
 
 void VelmoraGUI::getAxisScale(GraphAxis axis, double &lower, double &upper)
 {
-    const QwtScaleDiv &div = axis == TimeAxis       ? m_tempPlot->axisScaleDiv(QwtPlot::xBottom)
+    const QwtScaleDiv &div = axis == TimeAxis ? plotShowingTime(m_tempPlot, m_humPlot)->axisScaleDiv(QwtPlot::xBottom)
                              : axis == HumidityAxis ? m_humPlot->axisScaleDiv(QwtPlot::yLeft)
                                                     : m_tempPlot->axisScaleDiv(QwtPlot::yLeft);
     lower = div.lowerBound();

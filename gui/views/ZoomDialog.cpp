@@ -1,12 +1,15 @@
 #include "views/ZoomDialog.h"
 
+#include "views/GraphRules.h"
+
 #include "ui_ZoomDialog.h"
 
 namespace {
-// Smallest manual range: 1 s on the time axis, 0.05 on a value axis.
-double minimumGap(GraphAxis axis)
+// Smallest manual range in steps of the boxes: 1 s on the time axis (whole seconds),
+// 0.05 on a value axis (hundredths).
+qint64 minimumGapSteps(GraphAxis axis)
 {
-    return axis == TimeAxis ? 1.0 : 0.05;
+    return axis == TimeAxis ? 1 : 5;
 }
 } // namespace
 
@@ -119,18 +122,33 @@ void ZoomDialog::showScaleInBoxes(GraphAxis axis)
 {
     double lower = 0.0, upper = 0.0;
     m_graph->getAxisScale(axis, lower, upper);
-    // Each write applies the boxes to the axis; a range that lies wholly above the old
-    // maximum is written from the top, so that no intermediate pair crosses and gets
-    // pushed apart by the crossing rule.
+    // Both boxes take the scale before the pair is applied, so that no intermediate pair
+    // crosses and gets pushed apart; the axis then shows what the boxes hold.
+    {
+        const QSignalBlocker blockMinimum(minimumBox(axis));
+        const QSignalBlocker blockMaximum(maximumBox(axis));
+        minimumBox(axis)->setValue(lower);
+        maximumBox(axis)->setValue(upper);
+    }
+    applyBoxes(axis, false);
+}
+
+void ZoomDialog::applyBoxes(GraphAxis axis, bool minimumEdited)
+{
     QDoubleSpinBox *minBox = minimumBox(axis);
     QDoubleSpinBox *maxBox = maximumBox(axis);
-    if (lower > maxBox->value() - minimumGap(axis)) {
-        maxBox->setValue(upper);
-        minBox->setValue(lower);
-    } else {
-        minBox->setValue(lower);
-        maxBox->setValue(upper);
+    const int decimals = minBox->decimals();
+    auto steps = [decimals](double v) { return GraphRules::toSteps(v, decimals); };
+    const GraphRules::StepRange range = GraphRules::separateBounds(
+        {steps(minBox->value()), steps(maxBox->value())}, minimumGapSteps(axis), minimumEdited,
+        {steps(minBox->minimum()), steps(minBox->maximum())}, {steps(maxBox->minimum()), steps(maxBox->maximum())});
+    {
+        const QSignalBlocker blockMinimum(minBox);
+        const QSignalBlocker blockMaximum(maxBox);
+        minBox->setValue(GraphRules::fromSteps(range.lower, decimals));
+        maxBox->setValue(GraphRules::fromSteps(range.upper, decimals));
     }
+    m_graph->setGraphAxisScale(axis, minBox->value(), maxBox->value());
 }
 
 // --- time axis ---
@@ -149,26 +167,14 @@ void ZoomDialog::autoScaleXCheckBoxActivated(bool on)
     refresh();
 }
 
-void ZoomDialog::minXValueChanged(double v)
+void ZoomDialog::minXValueChanged(double)
 {
-    const double max = ui->maxXValueBox->value();
-    if (v <= max - 1) {
-        m_graph->resetCurvePens();
-        m_graph->setGraphAxisScale(TimeAxis, v, max);
-    } else {
-        ui->minXValueBox->setValue(max - 1);
-    }
+    applyBoxes(TimeAxis, true);
 }
 
-void ZoomDialog::maxXValueChanged(double v)
+void ZoomDialog::maxXValueChanged(double)
 {
-    const double min = ui->minXValueBox->value();
-    if (min + 1 <= v) {
-        m_graph->resetCurvePens();
-        m_graph->setGraphAxisScale(TimeAxis, min, v);
-    } else {
-        ui->maxXValueBox->setValue(min + 1);
-    }
+    applyBoxes(TimeAxis, false);
 }
 
 // --- value axes ---
@@ -227,26 +233,16 @@ void ZoomDialog::valueAutoScaleActivated(GraphAxis axis, bool on)
     }
 }
 
-void ZoomDialog::valueMinimumChanged(GraphAxis axis, double v)
+void ZoomDialog::valueMinimumChanged(GraphAxis axis, double)
 {
-    if (checkBox(axis)->isChecked())
-        return;
-    const double max = maximumBox(axis)->value();
-    if (v <= max - 0.05)
-        m_graph->setGraphAxisScale(axis, v, max);
-    else
-        minimumBox(axis)->setValue(max - 0.05);
+    if (!checkBox(axis)->isChecked())
+        applyBoxes(axis, true);
 }
 
-void ZoomDialog::valueMaximumChanged(GraphAxis axis, double v)
+void ZoomDialog::valueMaximumChanged(GraphAxis axis, double)
 {
-    if (checkBox(axis)->isChecked())
-        return;
-    const double min = minimumBox(axis)->value();
-    if (min + 0.05 <= v)
-        m_graph->setGraphAxisScale(axis, min, v);
-    else
-        maximumBox(axis)->setValue(min + 0.05);
+    if (!checkBox(axis)->isChecked())
+        applyBoxes(axis, false);
 }
 
 void ZoomDialog::minYValueChangedTemp(double v) { valueMinimumChanged(TemperatureAxis, v); }

@@ -74,6 +74,9 @@ private:
     void valueMaximumChanged(GraphAxis axis, double v);
     void setBoxesEnabled(GraphAxis axis, bool enabled);
     void showScaleInBoxes(GraphAxis axis);
+    // Keeps the two boxes of an axis at least the smallest range apart (the edited one
+    // gives way) and sets the axis to what they hold.
+    void applyBoxes(GraphAxis axis, bool minimumEdited);
     void zoomerZoomed(int plot, const QRectF &rect);
 
     Ui::ZoomDialogClass *ui;

@@ -375,4 +375,45 @@ TEST(EnvelopeCurve, DrawsTheSamePictureAsEverySampleSpikesIncluded)
     EXPECT_LE(std::abs(topPaintedRow(whole, column) - spikeRow), 2.0);
 }
 
+// The last drawn sample alone in its pixel column, also the last samples sharing one
+// time after a gap: the envelope draws them as every sample would be drawn. (Both once
+// made the column search divide by a zero time span.)
+TEST(EnvelopeCurve, LastSamplesAloneInTheirColumnAfterAGap)
+{
+    const QSize size(400, 300);
+    for (int repeated : {1, 2, 3}) {
+        for (double gapEnd : {6000.0, 5000.5, 12000.0}) {
+            SampleSeries s = randomSeries(5000, 5);
+            for (int k = 0; k < repeated; ++k)
+                s.append(QPointF(gapEnd, 5.0 * k - 4.0));
+            auto *data = new SampleSeriesData(&s);
+            data->sync();
+            EnvelopeCurve curve;
+            curve.setSeriesData(data);
+            curve.setPen(QPen(Qt::blue, 2, Qt::SolidLine));
+            QImage pictures[2];
+            for (bool envelope : {true, false}) {
+                curve.setEnvelopeEnabled(envelope);
+                QImage image(size, QImage::Format_ARGB32);
+                image.fill(Qt::white);
+                QwtScaleMap xMap, yMap;
+                xMap.setPaintInterval(0, size.width());
+                xMap.setScaleInterval(0, gapEnd);
+                yMap.setPaintInterval(size.height(), 0);
+                yMap.setScaleInterval(-12.0, 12.0);
+                QPainter painter(&image);
+                curve.drawSeries(&painter, xMap, yMap, QRectF(QPointF(0, 0), size), 0, -1);
+                ASSERT_EQ(curve.lastDrawUsedEnvelope(), envelope) << repeated << " " << gapEnd;
+                pictures[envelope] = image;
+            }
+            EXPECT_LE(maximumRunDifference(pictures[true], pictures[false]), 1) << repeated << " " << gapEnd;
+            EXPECT_LE(maximumRunDifference(pictures[false], pictures[true]), 1) << repeated << " " << gapEnd;
+            // The column of the last samples reaches from the lowest to the highest of them.
+            const int column = size.width();
+            EXPECT_TRUE(painted(pictures[true], column - 1, size.height() / 2 + qRound(4.0 / 24.0 * size.height())))
+                << repeated << " " << gapEnd;
+        }
+    }
+}
+
 } // namespace

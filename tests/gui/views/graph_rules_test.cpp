@@ -36,6 +36,53 @@ TEST(NarrowAxisWindow, WindowsOnTheHundredthGrid)
     EXPECT_TRUE(GraphRules::narrowAxisWindow(20.0, 20.049).has_value());
 }
 
+// Every two-decimal value of a span is counted as the hundredths it shows, and back.
+TEST(ManualRange, StepsAreTheShownHundredths)
+{
+    for (int h = -20000; h <= 100000; ++h) {
+        const double shown = QString::number(h / 100.0, 'f', 2).toDouble();
+        ASSERT_EQ(GraphRules::toSteps(shown, 2), h) << h;
+        ASSERT_EQ(GraphRules::fromSteps(h, 2), shown) << h;
+        // A sum that misses the hundredth by a rounding error still counts as it.
+        ASSERT_EQ(GraphRules::toSteps((h - 5) / 100.0 + 0.05, 2), h) << h;
+    }
+    EXPECT_EQ(GraphRules::toSteps(2147480000.0, 0), 2147480000);
+}
+
+TEST(ManualRange, TheEditedBoundGivesWayAndBothStayInTheirBoxes)
+{
+    const GraphRules::StepRange lowerBox{-20000, 99900}, upperBox{-20000, 100000};
+    for (qint64 other = 1900; other <= 2100; ++other) {
+        for (qint64 typed = other - 20; typed <= other + 20; ++typed) {
+            const GraphRules::StepRange up = GraphRules::separateBounds({other, typed}, 5, false, lowerBox, upperBox);
+            ASSERT_EQ(up.lower, other);
+            ASSERT_EQ(up.upper, qMax(typed, other + 5));
+            const GraphRules::StepRange down = GraphRules::separateBounds({typed, other}, 5, true, lowerBox, upperBox);
+            ASSERT_EQ(down.upper, other);
+            ASSERT_EQ(down.lower, qMin(typed, other - 5));
+        }
+    }
+    // At the limits of the edited box the other bound moves.
+    const struct {
+        GraphRules::StepRange range;
+        bool lowerEdited;
+        GraphRules::StepRange expected;
+    } cases[] = {
+        {{99900, 99900}, true, {99895, 99900}},
+        {{99900, 100000}, false, {99900, 100000}},
+        {{99900, 99902}, false, {99900, 99905}},
+        {{99950, 99960}, false, {99900, 99960}}, // a minimum beyond its box is taken in
+        {{-20000, -20000}, false, {-20000, -19995}},
+        {{-19998, -20000}, true, {-20000, -19995}},
+        {{0, 200000}, true, {0, 100000}},
+    };
+    for (const auto &c : cases) {
+        const GraphRules::StepRange r = GraphRules::separateBounds(c.range, 5, c.lowerEdited, lowerBox, upperBox);
+        EXPECT_EQ(r.lower, c.expected.lower) << c.range.lower << " " << c.range.upper;
+        EXPECT_EQ(r.upper, c.expected.upper) << c.range.lower << " " << c.range.upper;
+    }
+}
+
 TEST(TimeAxisFormat, FormatAndCodeFollowTheUpperBound)
 {
     const struct {

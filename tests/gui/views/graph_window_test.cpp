@@ -206,6 +206,55 @@ TEST_F(GraphWindow, RubberBandZoomMakesAllAxesManualAndZoomingBackChecksThem)
     EXPECT_TRUE(access.temperaturePlot()->axisAutoScale(QwtPlot::xBottom));
 }
 
+// A rubber band onto the flat temperature curve, narrower than the smallest manual range
+// or just as wide, zooms in: the axis shows what the boxes hold, at least 0.05 wide,
+// from the band's bottom on.
+TEST_F(GraphWindow, RubberBandOntoAFlatBandZoomsIn)
+{
+    logSamples(6);
+    ZoomDialog *dialog = access.zoomDialog();
+    QDoubleSpinBox *minBox = dialog->minimumBox(TemperatureAxis);
+    QDoubleSpinBox *maxBox = dialog->maximumBox(TemperatureAxis);
+    for (int bottom = 1995; bottom <= 2010; ++bottom) {
+        for (int height = 1; height <= 6; ++height) {
+            const QRectF band(QPointF(1.0, bottom / 100.0), QPointF(3.0, (bottom + height) / 100.0));
+            access.temperatureZoomer()->zoom(band);
+            const auto trace = ::testing::Message() << bottom << " + " << height;
+            ASSERT_FALSE(dialog->isAutoScale(TemperatureAxis)) << trace;
+            EXPECT_EQ(qRound(minBox->value() * 100), bottom) << trace;
+            EXPECT_EQ(qRound(maxBox->value() * 100), bottom + qMax(height, 5)) << trace;
+            EXPECT_EQ(axisLower(1, QwtPlot::yLeft), minBox->value()) << trace;
+            EXPECT_EQ(axisUpper(1, QwtPlot::yLeft), maxBox->value()) << trace;
+            // Back to the base for the next band.
+            access.temperatureZoomer()->zoom(0);
+            ASSERT_TRUE(dialog->isAutoScale(TemperatureAxis)) << trace;
+        }
+    }
+}
+
+// Every temperature curve hidden through the legend: the temperature plot has nothing
+// to scale its time axis to, and the time range is the humidity plot's.
+TEST_F(GraphWindow, TimeRangeOfTheHumidityPlotWhenEveryTemperatureCurveIsHidden)
+{
+    logSamples(4);
+    for (SENSOR_CHANNEL ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1})
+        QTest::mouseClick(legendLabel(ch), Qt::LeftButton);
+    for (int i = 0; i < 30; ++i) {
+        clock.advanceMs(1000);
+        window->readDataFromDevice();
+    }
+    const double shownUpper = axisUpper(2, QwtPlot::xBottom);
+    ASSERT_GE(shownUpper, 33.0);
+    double lower = 0.0, upper = 0.0;
+    access.getAxisScale(TimeAxis, lower, upper);
+    EXPECT_EQ(lower, axisLower(2, QwtPlot::xBottom));
+    EXPECT_EQ(upper, shownUpper);
+    // Unchecking "Auto Scale Time Axis" keeps the range the humidity plot shows.
+    access.zoomDialog()->checkBox(TimeAxis)->click();
+    EXPECT_EQ(access.zoomDialog()->maximumBox(TimeAxis)->value(), qRound(shownUpper));
+    EXPECT_EQ(axisUpper(2, QwtPlot::xBottom), qRound(shownUpper));
+}
+
 TEST_F(GraphWindow, LegendToggleAndHoverEmphasis)
 {
     logSamples(3);
@@ -222,6 +271,30 @@ TEST_F(GraphWindow, LegendToggleAndHoverEmphasis)
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_TRUE(access.curve(CHANNEL_EXT_TEMPERATURE_1)->isVisible());
     EXPECT_TRUE(label->isChecked());
+
+    // Hidden through the legend, then its displayed box off and on: the new entry shows
+    // the curve hidden, and a click shows it again.
+    for (SENSOR_CHANNEL ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1}) {
+        QTest::mouseClick(legendLabel(ch), Qt::LeftButton);
+        ASSERT_FALSE(access.curve(ch)->isVisible()) << ch;
+        for (bool displayed : {false, true}) {
+            window->setupPanel()->setDisplayedChecked(ch, displayed);
+            if (ch == CHANNEL_TEMPERATURE)
+                window->setSensDisplayedChecked_1(displayed);
+            else
+                window->setSensDisplayedChecked_3(displayed);
+        }
+        ASSERT_EQ(access.curve(ch)->plot(), access.temperaturePlot()) << ch;
+        QwtLegendLabel *again = legendLabel(ch);
+        ASSERT_NE(again, nullptr) << ch;
+        EXPECT_FALSE(access.curve(ch)->isVisible()) << ch;
+        EXPECT_FALSE(again->isChecked()) << ch;
+        EXPECT_TRUE(again->styleSheet().contains(QStringLiteral("stop:0 lightGray"))) << ch;
+        QTest::mouseClick(again, Qt::LeftButton);
+        EXPECT_TRUE(access.curve(ch)->isVisible()) << ch;
+        EXPECT_TRUE(again->isChecked()) << ch;
+    }
+    label = legendLabel(CHANNEL_EXT_TEMPERATURE_1);
 
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(label, &enter);

@@ -148,4 +148,98 @@ TEST_F(ZoomDialogTest, MouseZoomMakesAllAxesManualAndZoomBackChecksThem)
     }
 }
 
+// What a box shows, in its smallest step (hundredths, whole seconds).
+qint64 shownSteps(const QDoubleSpinBox *box)
+{
+    return qRound64(box->value() * (box->decimals() == 2 ? 100 : 1));
+}
+
+// Every hundredth typed into either value box against every minimum of a span: the
+// typed value is taken when it leaves 0.05 to the other box, else the edited box gives
+// way to exactly 0.05; the other box keeps its value; the axis shows the boxes.
+TEST_F(ZoomDialogTest, ValueBoxesKeepTheirSmallestRangeForEveryHundredth)
+{
+    for (GraphAxis axis : {TemperatureAxis, HumidityAxis}) {
+        QDoubleSpinBox *minBox = dialog.minimumBox(axis);
+        QDoubleSpinBox *maxBox = dialog.maximumBox(axis);
+        for (int lowerH = 1990; lowerH <= 2110; lowerH += 1) {
+            for (int typedH = lowerH - 12; typedH <= lowerH + 12; ++typedH) {
+                for (bool editMaximum : {true, false}) {
+                    // The boxes show lowerH .. lowerH + 1 (as after unchecking auto-scale).
+                    graphs.scales[axis] = {lowerH / 100.0, lowerH / 100.0 + 1.0, false};
+                    dialog.checkBox(axis)->setChecked(true);
+                    if (axis == TemperatureAxis)
+                        dialog.autoScaleYCheckBoxTempActivated(false);
+                    else
+                        dialog.autoScaleYCheckBoxHumActivated(false);
+                    ASSERT_EQ(shownSteps(minBox), lowerH);
+                    ASSERT_EQ(shownSteps(maxBox), lowerH + 100);
+
+                    qint64 expectedMin = lowerH, expectedMax = lowerH + 100;
+                    if (editMaximum) {
+                        typeInto(maxBox, typedH / 100.0);
+                        expectedMax = qMax<qint64>(typedH, lowerH + 5);
+                    } else {
+                        // Against the maximum lowerH + 1: typed minima up to 5 below it.
+                        const int typedMinH = typedH + 100;
+                        typeInto(minBox, typedMinH / 100.0);
+                        expectedMin = qMin<qint64>(typedMinH, lowerH + 95);
+                    }
+                    const auto trace = ::testing::Message() << axis << " lower " << lowerH << " typed " << typedH
+                                                            << (editMaximum ? " as maximum" : " as minimum");
+                    ASSERT_EQ(shownSteps(minBox), expectedMin) << trace;
+                    ASSERT_EQ(shownSteps(maxBox), expectedMax) << trace;
+                    ASSERT_EQ(graphs.scales[axis].lower, minBox->value()) << trace;
+                    ASSERT_EQ(graphs.scales[axis].upper, maxBox->value()) << trace;
+                    ASSERT_FALSE(graphs.scales[axis].automatic) << trace;
+                }
+            }
+        }
+    }
+}
+
+// The time boxes hold whole seconds and keep at least 1 s apart, also at their limits.
+TEST_F(ZoomDialogTest, TimeBoxesKeepOneSecondAlsoAtTheirLimits)
+{
+    QDoubleSpinBox *minBox = dialog.minimumBox(TimeAxis);
+    QDoubleSpinBox *maxBox = dialog.maximumBox(TimeAxis);
+    graphs.scales[TimeAxis] = {100, 200, false};
+    dialog.autoScaleXCheckBoxActivated(false);
+    for (int typed = 180; typed <= 220; ++typed) {
+        typeInto(minBox, typed);
+        EXPECT_EQ(minBox->value(), qMin(typed, 199)) << typed;
+        EXPECT_EQ(graphs.scales[TimeAxis].lower, minBox->value()) << typed;
+        EXPECT_EQ(graphs.scales[TimeAxis].upper, 200.0) << typed;
+        typeInto(minBox, 100);
+    }
+    // The largest minimum: the maximum box cannot go 1 s above it, so the minimum gives way.
+    typeInto(maxBox, 2147480000);
+    typeInto(minBox, 2147480000);
+    EXPECT_EQ(minBox->value(), 2147479999.0);
+    EXPECT_EQ(maxBox->value(), 2147480000.0);
+    EXPECT_EQ(graphs.scales[TimeAxis].lower, 2147479999.0);
+}
+
+// A rubber-band zoom onto a band narrower than 0.05 (a flat curve) zooms in: the boxes
+// take the band, widened to 0.05 above its bottom, and the axis shows the boxes.
+TEST_F(ZoomDialogTest, RubberBandOntoAFlatBandZoomsIn)
+{
+    for (int bottomH = 1990; bottomH <= 2110; ++bottomH) {
+        for (int heightH : {0, 1, 2, 3, 4, 5, 6, 37}) {
+            graphs.scales[TimeAxis] = {10, 20, false};
+            graphs.scales[TemperatureAxis] = {bottomH / 100.0, (bottomH + heightH) / 100.0, false};
+            graphs.scales[HumidityAxis] = {44.99, 45.01, false};
+            dialog.zoomerZoomed1(QRectF(QPointF(10, (bottomH + heightH) / 100.0), QPointF(20, bottomH / 100.0)));
+            const auto trace = ::testing::Message() << bottomH << " + " << heightH;
+            ASSERT_EQ(shownSteps(dialog.minimumBox(TemperatureAxis)), bottomH) << trace;
+            ASSERT_EQ(shownSteps(dialog.maximumBox(TemperatureAxis)), bottomH + qMax(heightH, 5)) << trace;
+            ASSERT_EQ(graphs.scales[TemperatureAxis].lower, dialog.minimumBox(TemperatureAxis)->value()) << trace;
+            ASSERT_EQ(graphs.scales[TemperatureAxis].upper, dialog.maximumBox(TemperatureAxis)->value()) << trace;
+            ASSERT_EQ(shownSteps(dialog.minimumBox(HumidityAxis)), 4499) << trace;
+            ASSERT_EQ(shownSteps(dialog.maximumBox(HumidityAxis)), 4504) << trace;
+            ASSERT_EQ(graphs.scales[HumidityAxis].upper, dialog.maximumBox(HumidityAxis)->value()) << trace;
+        }
+    }
+}
+
 } // namespace

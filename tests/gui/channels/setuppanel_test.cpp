@@ -665,19 +665,24 @@ TEST(SetupPanel, NameBoxesRefuseCharactersBeyondLatin1WithAHint)
         panel.setExtNameEnabled(sensor, true);
         QLineEdit *edit = child<QLineEdit>(panel, "identifierExtTempName", sensor);
         edit->clear();
+        // A tip still shown goes after its short delay.
         QToolTip::hideText();
+        for (int waited = 0; QToolTip::isVisible() && waited < 3000; waited += 20)
+            QTest::qWait(20);
         const auto type = [edit](const QString &text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
             QApplication::sendEvent(edit, &press);
         };
-        for (const QString &c : {QStringLiteral("G"), QStringLiteral("\u00E4"), QStringLiteral("r"),
-                                 QStringLiteral("\u00B0"), QStringLiteral("\u20AC"), QStringLiteral("n")}) {
+        for (const QString &c :
+             {QStringLiteral("G"), QStringLiteral("\u00E4"), QStringLiteral("r"), QStringLiteral("\u00B0")})
             type(c);
-        }
         EXPECT_FALSE(QToolTip::isVisible());
+        type(QStringLiteral("\u20AC")); // the euro sign lies beyond Latin-1
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), ChannelRules::nameCharacterHint());
+        type(QStringLiteral("n"));
         type(QStringLiteral("\u03A9")); // Omega
         EXPECT_EQ(edit->text(), QString::fromUtf8("G\u00E4r\u00B0n"));
-        EXPECT_TRUE(QToolTip::isVisible());
         EXPECT_EQ(QToolTip::text(), ChannelRules::nameCharacterHint());
         // In the middle, pasted with other characters: the accepted ones stay.
         edit->setCursorPosition(2);

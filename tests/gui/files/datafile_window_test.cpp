@@ -546,7 +546,7 @@ QVector<double> heldSettings(VelmoraGUI &window)
 }
 
 // The series as a file holds them: two decimals, read back in single precision.
-void expectSameValues(const LoggedData &read, const LoggedData &written, const std::string &what)
+void expectSameSamples(const LoggedData &read, const LoggedData &written, const std::string &what)
 {
     ASSERT_EQ(read.count(), written.count()) << what;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
@@ -614,7 +614,7 @@ protected:
         load(file);
         ASSERT_EQ(titles(), QStringList()) << what << " " << prompt.messages().value(0).text.toStdString();
         EXPECT_EQ(statusText(), QStringLiteral("Data read")) << what;
-        expectSameValues(access->loggedData(), written, what);
+        expectSameSamples(access->loggedData(), written, what);
         EXPECT_EQ(heldSettings(*window), before) << what;
     }
 };
@@ -661,7 +661,7 @@ TEST_F(EveryFileLoadsBack, WithoutAProbeInEveryUnit)
         prompt.clear();
         load(path("ends.txt"));
         ASSERT_EQ(titles(), QStringList()) << what << " " << prompt.messages().value(0).text.toStdString();
-        expectSameValues(access->loggedData(), d, what);
+        expectSameSamples(access->loggedData(), d, what);
 
         saveAndLoad(path("saved.txt"), what);
         exportAndImport(path("settings.csv"), what);

@@ -314,6 +314,10 @@ private:
     double m_thermR0[2] = {ChannelDefaults::kThermR0, ChannelDefaults::kThermR0};
     double m_thermT0[2] = {25.0, 25.0};
     double m_thermBeta[2] = {ChannelDefaults::kThermBeta, ChannelDefaults::kThermBeta};
+    // Parameters set without a probe (typed or from a file), R0, T0, B: they go to the
+    // probe at the next connection instead of being replaced by the probe's.
+    bool m_thermHeld[2] = {false, false};
+    double m_heldThermistor[2][3] = {};
 
     // Discovery and connection lifecycle.
     DeviceList enumerateDevices();
@@ -448,6 +452,8 @@ private:
     // Thermistor parameter change of TH1 (index 0) or TH2 (index 1).
     void changeThermistorParameter(int index, int parameter, double value);
     ViStatus sendThermistorParams(int index, double r0, double t0, double beta);
+    // At a connection: parameters held without a probe are sent to it and checked.
+    void sendHeldThermistorParameters();
     // Graph, zoom and value table operations the channel settings use.
     void setCurveAttached(SENSOR_CHANNEL channel, bool attached);
     void setTemperaturePlotVisible(bool visible);

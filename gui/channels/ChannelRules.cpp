@@ -1,5 +1,7 @@
 #include "channels/ChannelRules.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 namespace ChannelRules {
@@ -36,6 +38,35 @@ QString thermistorRejectedText(ThermistorParameter parameter)
                                        "With new %1 value the temperature exceeds allowed temperature range\n\n"
                                        "(-273.15 \u00B0C to 999.00 \u00B0C).\n\nOld %1 value will be used.\n")
         .arg(QLatin1String(name));
+}
+
+bool isNameCharacter(QChar c)
+{
+    const ushort u = c.unicode();
+    // Control characters (C0, DEL, C1) would break the line of the name in a file.
+    return u >= 0x20 && u <= 0xFF && !(u >= 0x7F && u <= 0x9F);
+}
+
+bool isAcceptedName(const QString &name)
+{
+    return std::all_of(name.begin(), name.end(), isNameCharacter);
+}
+
+QString withoutRefusedCharacters(const QString &name)
+{
+    QString kept;
+    for (QChar c : name) {
+        if (isNameCharacter(c))
+            kept.append(c);
+    }
+    return kept;
+}
+
+QString nameCharacterHint()
+{
+    return QCoreApplication::translate("SetupPanel",
+                                       "Names can hold Latin-1 characters only (letters, digits and signs of "
+                                       "Western European languages), as the data and configuration files do.");
 }
 
 } // namespace ChannelRules

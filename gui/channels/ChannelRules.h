@@ -39,4 +39,14 @@ enum class ThermistorParameter { R0, T0, Beta };
 // Warning text when the probe's temperature range for a new parameter is not acceptable.
 QString thermistorRejectedText(ThermistorParameter parameter);
 
+// Whether c may be part of an external sensor's name: a printable Latin-1 character,
+// since the files hold names as Latin-1 text on one line.
+bool isNameCharacter(QChar c);
+// Whether every character of name is one (see isNameCharacter).
+bool isAcceptedName(const QString &name);
+// name without the characters that are none.
+QString withoutRefusedCharacters(const QString &name);
+// The hint shown where a name with another character is typed.
+QString nameCharacterHint();
+
 } // namespace ChannelRules

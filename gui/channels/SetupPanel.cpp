@@ -1,8 +1,10 @@
 #include "channels/SetupPanel.h"
 
+#include "channels/ChannelRules.h"
 #include "ui_SetupPanel.h"
 
 #include <QSignalBlocker>
+#include <QToolTip>
 
 namespace {
 
@@ -93,6 +95,18 @@ Widget *formWidget(const QObject *form, const char *stem, int n)
 QString measRangeText(double value)
 {
     return QStringLiteral("%1").arg(value, 0, 'f', 2);
+}
+
+// A name edit takes no character the files cannot hold: what the user typed or pasted
+// comes out again, the cursor stays where it was, and a tool tip says why.
+void refuseUnacceptedNameCharacters(QLineEdit *edit, const QString &edited)
+{
+    if (ChannelRules::isAcceptedName(edited))
+        return;
+    const QString beforeCursor = ChannelRules::withoutRefusedCharacters(edited.left(edit->cursorPosition()));
+    edit->setText(ChannelRules::withoutRefusedCharacters(edited));
+    edit->setCursorPosition(beforeCursor.size());
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), ChannelRules::nameCharacterHint(), edit);
 }
 
 } // namespace
@@ -205,6 +219,8 @@ void SetupPanel::connectForwarding()
     for (int i = 0; i < ExtSensorCount; ++i) {
         const ExtSensorWidgets &w = m_extSensors[i];
         connect(w.name, &QLineEdit::editingFinished, this, name[i]);
+        connect(w.name, &QLineEdit::textEdited, this,
+                [edit = w.name](const QString &text) { refuseUnacceptedNameCharacters(edit, text); });
         connect(w.r0, spinChanged, this, r0[i]);
         connect(w.t0, spinChanged, this, t0[i]);
         connect(w.beta, spinChanged, this, beta[i]);

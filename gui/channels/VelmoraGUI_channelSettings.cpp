@@ -456,7 +456,7 @@ void VelmoraGUI::setSensDefault()
         m_thermR0[i] = ChannelRules::kDefaultThermR0;
         m_thermT0[i] = ChannelRules::kDefaultThermT0;
         m_thermBeta[i] = ChannelRules::kDefaultThermBeta;
-        // Without a probe the R0 handler leaves its box alone; the box shows the default.
+        // The R0 handler sends all three defaults to a connected probe.
         p->setThermR0(channel, SetupPanel::BoxValue, ChannelRules::kDefaultThermR0);
         if (i == 0)
             sensThermR0Changed_1(ChannelRules::kDefaultThermR0);
@@ -464,6 +464,8 @@ void VelmoraGUI::setSensDefault()
             sensThermR0Changed_2(ChannelRules::kDefaultThermR0);
         p->setThermT0(channel, SetupPanel::BoxValue, ChannelRules::kDefaultThermT0);
         p->setThermBeta(channel, SetupPanel::BoxValue, ChannelRules::kDefaultThermBeta);
+        // Defaults are no parameters of the user's: a probe connected later keeps its own.
+        m_thermHeld[i] = false;
     }
 
     temperatureUnitChanged(Celsius);

@@ -48,9 +48,24 @@ ViStatus VelmoraGUI::sendThermistorParams(int index, double r0, double t0, doubl
     return ProbeAdapter::setThermistorParams(probe.deviceType, probe.handle, channel, r0, t0, beta);
 }
 
+void VelmoraGUI::sendHeldThermistorParameters()
+{
+    // The probe's own parameters are the members now, and what it falls back to when
+    // the held ones give no acceptable range.
+    for (int index = 0; index < 2; ++index) {
+        if (!m_thermHeld[index])
+            continue;
+        m_thermHeld[index] = false;
+        const double *held = m_heldThermistor[index];
+        for (ThermistorParameter which :
+             {ThermistorParameter::R0, ThermistorParameter::T0, ThermistorParameter::Beta})
+            changeThermistorParameter(index, int(which), held[int(which)]);
+    }
+}
+
 void VelmoraGUI::changeThermistorParameter(int index, int parameter, double value)
 {
-    if (m_connection.current().handle == HANDLE_NONE || (index != 0 && index != 1))
+    if (index != 0 && index != 1)
         return;
     const ThermistorParameter which = static_cast<ThermistorParameter>(parameter);
     const SENSOR_CHANNEL channel = externalChannel(index);
@@ -80,6 +95,18 @@ void VelmoraGUI::changeThermistorParameter(int index, int parameter, double valu
             break;
         }
     };
+
+    // Without a probe the value is kept, shown and saved, and the probe gets it when it
+    // is connected: a file's parameters are not lost, nor what the user typed.
+    if (m_connection.current().handle == HANDLE_NONE) {
+        *member = value;
+        m_heldThermistor[index][0] = m_thermR0[index];
+        m_heldThermistor[index][1] = m_thermT0[index];
+        m_heldThermistor[index][2] = m_thermBeta[index];
+        m_thermHeld[index] = true;
+        showMember();
+        return;
+    }
 
     const double r0 = which == ThermistorParameter::R0 ? value : m_thermR0[index];
     const double t0 = which == ThermistorParameter::T0 ? value : m_thermT0[index];

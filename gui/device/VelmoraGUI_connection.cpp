@@ -301,6 +301,7 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
             }
         }
     }
+    sendHeldThermistorParameters();
     return true;
 }
 

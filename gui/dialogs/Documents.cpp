@@ -39,7 +39,7 @@ QStringList folders(const QString &programFolder)
 {
     QStringList result;
     for (const QString &folder :
-         {programFolder.isEmpty() ? QString() : programFolder + QStringLiteral("/../share/velmora"),
+         {programFolder.isEmpty() ? QString() : programFolder + QStringLiteral("/../share/velmora"), programFolder,
           QStringLiteral(VELMORA_DATA_DIR), QStringLiteral(VELMORA_SOURCE_DOCS_DIR)}) {
         if (folder.isEmpty())
             continue;

@@ -21,10 +21,10 @@ QUrl websiteUrl();
 QUrl driverDownloadUrl();
 
 // Folders that may hold the documents, in the order they are searched:
-// <program folder>/../share/velmora (an installed program, wherever its prefix),
-// the data folder of the build's install prefix, and the documents of the source tree
-// the program was built from (a program run from its build folder). Empty entries
-// are left out.
+// <program folder>/../share/velmora (an installed program, wherever its prefix), the
+// program folder itself (documents delivered beside the program), the data folder of
+// the build's install prefix, and the documents of the source tree the program was
+// built from (a program run from its build folder). Empty entries are left out.
 QStringList folders(const QString &programFolder);
 // Replaces the folders searched (tests); an empty list restores the default ones.
 void setFoldersOverride(const QStringList &folders);

@@ -1,5 +1,6 @@
 #include "files/AppSettingsStore.h"
 
+#include "channels/ChannelRules.h"
 #include "measurement/ChannelTypes.h"
 #include "measurement/MeasurementSettings.h"
 #include "measurement/SamplingRules.h"
@@ -101,8 +102,10 @@ template <class T> void keepWithin(T &value, T lowest, T highest, T fallback)
 void sanitize(GuiSettings &s)
 {
     const GuiSettings d;
-    for (QString &name : s.extName)
+    for (QString &name : s.extName) {
+        name = ChannelRules::withoutRefusedCharacters(name);
         name.truncate(kMaxExtNameLength);
+    }
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const bool humidity = ch == CHANNEL_HUMIDITY;
         const double offsetLimit = humidity ? 10.0 : 500.0;

@@ -56,7 +56,8 @@ std::optional<int> readKeys(QSettings &settings, GuiSettings &s);
 // Replaces what the program cannot take by its default: a unit other than 0 … 2, an
 // interval, count, duration or choice index outside its box, an offset or a colour
 // window outside the sensor's range (or a window whose low is not below its high).
-// Names longer than the name boxes take are cut.
+// Names lose the characters the name boxes refuse (beyond Latin-1, control
+// characters) and are cut to the length the boxes take.
 void sanitize(GuiSettings &s);
 
 // Writes every key, "Temperature Unit" included, from s.

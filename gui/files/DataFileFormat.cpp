@@ -1,9 +1,12 @@
 #include "files/DataFileFormat.h"
 
+#include "channels/TemperatureUnits.h"
 #include "files/LoggingFormat.h"
 
 #include <QCoreApplication>
 #include <QLatin1String>
+
+#include <cmath>
 
 namespace DataFileFormat {
 
@@ -76,6 +79,12 @@ QChar delimiterForFileName(const QString &fileName)
 QString generalNumber(double value)
 {
     return LoggingFormat::generalNumber(value);
+}
+
+bool temperatureWithin(double value, int unit, double minimumCelsius, double maximumCelsius)
+{
+    const double hundredths = std::round(TemperatureUnits::convertTemperature(value, unit, Celsius) * 100.0);
+    return hundredths >= std::round(minimumCelsius * 100.0) && hundredths <= std::round(maximumCelsius * 100.0);
 }
 
 const char *const TitleLine = "Korvane Temperature Sensor Probe HQX01 Data Export";

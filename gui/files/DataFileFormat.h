@@ -52,6 +52,13 @@ QChar delimiterForFileName(const QString &fileName);
 // with sign and two digits: 25, 0.5, 3988, -273.15, 1e+06.
 QString generalNumber(double value);
 
+// Whether a temperature written in unit lies within [minimumCelsius, maximumCelsius]
+// °C. The limits of a file are the program's limits in °C, whatever unit the file was
+// written in; the comparison is made at the hundredth of a degree, the resolution of
+// the values, so that a limit converted into °F or K and written with two decimals is
+// still within itself. A NaN is out of every range.
+bool temperatureWithin(double value, int unit, double minimumCelsius, double maximumCelsius);
+
 // What a setting line holds.
 enum class SettingKind {
     TemperatureUnit,

@@ -1,5 +1,7 @@
 #include "files/DataFileReader.h"
 
+#include "files/GuiSettings.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -57,6 +59,21 @@ bool readNumber(const QString &text, double minimum, double maximum, double *val
     return true;
 }
 
+// A display range or window value: a temperature's limits hold in °C, whatever unit the
+// file is written in (a block whose unit line is missing or comes later counts as °C).
+bool readDisplayValue(const QString &text, int channel, int unit, double *value)
+{
+    const double limit = 1000.0;
+    if (channel == CHANNEL_HUMIDITY)
+        return readNumber(text, -limit, limit, value);
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || !temperatureWithin(v, unit, -limit, limit))
+        return false;
+    *value = v;
+    return true;
+}
+
 bool readInteger(const QString &text, int minimum, int maximum, int *value)
 {
     bool ok = false;
@@ -86,11 +103,12 @@ bool decodeSetting(const SettingKey &key, const QStringList &parts, FileSettings
     const QString word = channelWord(ch);
     const double temperatureOffsetLimit = 500.0;
     const double humidityOffsetLimit = 10.0;
-    const double displayLimit = 1000.0;
 
-    // An external sensor's name may be empty: its value part is then missing.
+    // An external sensor's name may be empty: its value part is then missing. A longer
+    // name than the name box takes is cut here, once, so that the dialog, the displays
+    // and the files all use the same name.
     if (key.kind == SettingKind::Name) {
-        s.extName[ext] = value;
+        s.extName[ext] = value.left(kMaxExtNameLength);
         s.extNameRead[ext] = true;
         return true;
     }
@@ -118,19 +136,19 @@ bool decodeSetting(const SettingKey &key, const QStringList &parts, FileSettings
         break;
     }
     case SettingKind::DisplayMinimum:
-        ok = ok && readNumber(value, -displayLimit, displayLimit, &s.scaleMinimum[ch]);
+        ok = ok && readDisplayValue(value, ch, s.temperatureUnit, &s.scaleMinimum[ch]);
         error = unacceptable(QStringLiteral("display ") + word + QStringLiteral(" minimum value"));
         break;
     case SettingKind::DisplayMaximum:
-        ok = ok && readNumber(value, -displayLimit, displayLimit, &s.scaleMaximum[ch]);
+        ok = ok && readDisplayValue(value, ch, s.temperatureUnit, &s.scaleMaximum[ch]);
         error = unacceptable(QStringLiteral("display ") + word + QStringLiteral(" maximum value"));
         break;
     case SettingKind::LimitLow:
-        ok = ok && readNumber(value, -displayLimit, displayLimit, &s.limitLow[ch]);
+        ok = ok && readDisplayValue(value, ch, s.temperatureUnit, &s.limitLow[ch]);
         error = unacceptable(QStringLiteral("display ") + word + QStringLiteral(" low value"));
         break;
     case SettingKind::LimitHigh:
-        ok = ok && readNumber(value, -displayLimit, displayLimit, &s.limitHigh[ch]);
+        ok = ok && readDisplayValue(value, ch, s.temperatureUnit, &s.limitHigh[ch]);
         error = unacceptable(QStringLiteral("display ") + word + QStringLiteral(" high value"));
         break;
     case SettingKind::ThermistorR0:
@@ -190,22 +208,30 @@ bool decodeSetting(const SettingKey &key, const QStringList &parts, FileSettings
 }
 
 // The lines of a device, each without its line end ("\r\n" or "\n"), read in large
-// pieces so that a line costs no allocation of its own.
+// pieces so that a line costs no allocation of its own. A line longer than any a data
+// file holds (a huge or binary file picked by mistake) ends the reading: the buffer
+// stays small and its size far from the limits of an int.
 class LineSource
 {
 public:
+    static constexpr int kMaxLineBytes = 16 << 20;
+
     explicit LineSource(QIODevice &in) : m_in(in) {}
 
-    // The next line, valid until the next call; false at the end of the device.
+    // The next line, valid until the next call; false at the end of the device and at
+    // a line longer than kMaxLineBytes (then tooLong() is true).
     bool next(const char **line, int *length)
     {
         for (;;) {
             const char *begin = m_buffer.constData() + m_pos;
             const int available = m_buffer.size() - m_pos;
-            const char *newline = static_cast<const char *>(memchr(begin, '\n', static_cast<size_t>(available)));
+            // The part searched before the last refill holds no line feed.
+            const char *newline = static_cast<const char *>(
+                memchr(begin + m_searched, '\n', static_cast<size_t>(available - m_searched)));
             if (newline || (m_atEnd && available > 0)) {
                 int size = newline ? static_cast<int>(newline - begin) : available;
                 m_pos += newline ? size + 1 : size;
+                m_searched = 0;
                 if (newline && size > 0 && begin[size - 1] == '\r')
                     --size;
                 *line = begin;
@@ -214,9 +240,16 @@ public:
             }
             if (m_atEnd)
                 return false;
+            if (available > kMaxLineBytes) {
+                m_tooLong = true;
+                return false;
+            }
+            m_searched = available;
             refill();
         }
     }
+
+    bool tooLong() const { return m_tooLong; }
 
 private:
     void refill()
@@ -236,7 +269,9 @@ private:
     QIODevice &m_in;
     QByteArray m_buffer;
     int m_pos = 0;
+    int m_searched = 0;
     bool m_atEnd = false;
+    bool m_tooLong = false;
 };
 
 bool isBlank(char c)
@@ -297,6 +332,7 @@ const char *const kManipulated = "Manipulated measurement data detected.\n\n";
 
 struct SampleReader {
     int interval = 1;
+    int unit = Celsius;
     QString extNames[2];
     qint64 previousTime = 0; // P
     qint64 lastGoodTime = 0; // G
@@ -336,7 +372,7 @@ struct SampleReader {
         return true;
     }
 
-    static bool readValue(int channel, const Field *part, double *value)
+    bool readValue(int channel, const Field *part, double *value) const
     {
         if (!part)
             return false;
@@ -345,7 +381,7 @@ struct SampleReader {
         double v = 0.0;
         const bool humidity = channel == CHANNEL_HUMIDITY;
         if (parseNumber(part->begin, part->end, &v) &&
-            inRange(v, humidity ? 0.0 : ABSOLUTE_ZERO_CELSIUS, humidity ? 100.0 : 999.0)) {
+            (humidity ? inRange(v, 0.0, 100.0) : temperatureWithin(v, unit, ABSOLUTE_ZERO_CELSIUS, 999.0))) {
             *value = v;
             return true;
         }
@@ -398,7 +434,11 @@ bool decodeAndSetApplicationData(const QStringList &parts, FileSettings &s, cons
     }
     if (key.contains(tr(TimeLabel))) {
         const QTime time = QTime::fromString(value, QStringLiteral("hh:mm:ss"));
-        if (parts.size() < 2 || !time.isValid() || (s.measurementDate == now.date() && !(time < now.time()))) {
+        // The file holds whole seconds: the current second, whatever its milliseconds,
+        // is not earlier than now.
+        const QTime nowTime = now.time();
+        const QTime currentSecond(nowTime.hour(), nowTime.minute(), nowTime.second());
+        if (parts.size() < 2 || !time.isValid() || (s.measurementDate == now.date() && !(time < currentSecond))) {
             *errorCore = unacceptable(QStringLiteral("measurement time"));
             return false;
         }
@@ -561,7 +601,13 @@ Result read(QIODevice &in, QChar delimiter, Mode mode, const QDateTime &now, con
                     return result;
                 samplesPhase = true;
                 samples.interval = s.measurementInterval;
+                samples.unit = s.temperatureUnit;
             }
+        }
+        if (lines.tooLong()) {
+            error = QStringLiteral("Unacceptable line detected: more than %1 MiB without a line end.")
+                        .arg(LineSource::kMaxLineBytes >> 20);
+            return result;
         }
         if (mode == Mode::Configuration) {
             if (!checkSettingsReadIn(s, &error))

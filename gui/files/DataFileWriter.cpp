@@ -205,6 +205,9 @@ bool writeDataFile(QIODevice &out, const SettingsBlock &block, QChar delimiter, 
 bool saveAtomically(const QString &path, const std::function<bool(QIODevice &)> &write)
 {
     QSaveFile file(path);
+    // In a folder that takes no new file (no temporary file beside the target), a
+    // writable file is written in place.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (!write(file)) {

@@ -48,7 +48,9 @@ bool writeDataFile(QIODevice &out, const DataFileFormat::SettingsBlock &block, Q
 
 // Writes a file through write into a temporary file beside path and puts it in place
 // of path only when every byte was written; on any failure the file at path is left
-// as it was. Answers whether path now holds the new content.
+// as it was. In a folder that takes no new file, an existing writable file at path is
+// written in place instead (a failure then may leave it incomplete). Answers whether
+// path now holds the new content.
 bool saveAtomically(const QString &path, const std::function<bool(QIODevice &)> &write);
 
 } // namespace DataFileWriter

@@ -334,13 +334,15 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
         return;
     }
 
-    // The loaded data were measured with the file's settings.
+    // The loaded data were measured with the file's settings, as the boxes now hold
+    // them: a duration shrunk to the recorded time (100 s = 1.666… min) or an offset
+    // with more decimals than its box is compared with the box before the next save.
     MeasurementSettings &m = m_measurementSettings;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         m.measuredAtStart[ch] = f.measured[ch] == 1;
         m.channelInData[ch] = f.displayed[ch] == 1;
         m.displayed[ch] = f.displayed[ch] == 1;
-        m.offset[ch] = f.offset[ch];
+        m.offset[ch] = p ? p->getOffset(ch) : f.offset[ch];
     }
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i)
         m.extName[i] = f.extName[i];
@@ -349,7 +351,7 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
     m.averaging = f.averaging != AveragingOffIndex;
     m.loggingControl = f.loggingControl;
     m.numberOfSamples = f.numberOfSamples;
-    m.durationOfLogging = f.durationOfLogging;
+    m.durationOfLogging = ui.durationOfLoggingValue->value();
     m.durationUnit = f.durationUnit;
 
     m_measStartDate = f.measurementDate;
@@ -434,9 +436,12 @@ bool VelmoraGUI::readTextConfigFile(const QString &filename)
     takeTestetValuesToWorkWith(false);
     showLiveDisplayPage();
     enableDisableSettings(0);
-    m_fileStatusLabel.setText(QStringLiteral("%1 %2").arg(
-        filename, QDateTime(m_fileSettings.measurementDate, m_fileSettings.measurementTime)
-                      .toString(QLatin1String(kStartFormat))));
+    // The label names the data shown; only without data does it name the configuration.
+    if (m_loggedData.isEmpty()) {
+        m_fileStatusLabel.setText(QStringLiteral("%1 %2").arg(
+            filename, QDateTime(m_fileSettings.measurementDate, m_fileSettings.measurementTime)
+                          .toString(QLatin1String(kStartFormat))));
+    }
     signalNameChanged();
     return true;
 }

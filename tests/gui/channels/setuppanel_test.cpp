@@ -1,9 +1,14 @@
 // The channel settings dialog: form, forwarding signals and access operations.
 #include "channels/SetupPanel.h"
 
+#include "channels/ChannelRules.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QToolTip>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFont>
@@ -647,6 +652,61 @@ TEST(SetupPanel, NameAndThermistorOperationsMapChannelsToTheExternalSensors)
         }
         EXPECT_EQ(untouched(), before) << "the other external sensor changed";
     }
+}
+
+// Names are typed into the name boxes: characters the files cannot hold (beyond
+// Latin-1, control characters) are refused with a hint, typed or pasted.
+TEST(SetupPanel, NameBoxesRefuseCharactersBeyondLatin1WithAHint)
+{
+    SetupPanel panel;
+    panel.show();
+    for (int sensor : {1, 2}) {
+        SCOPED_TRACE(sensor);
+        panel.setExtNameEnabled(sensor, true);
+        QLineEdit *edit = child<QLineEdit>(panel, "identifierExtTempName", sensor);
+        edit->clear();
+        // A tip still shown goes after its short delay.
+        QToolTip::hideText();
+        for (int waited = 0; QToolTip::isVisible() && waited < 3000; waited += 20)
+            QTest::qWait(20);
+        const auto type = [edit](const QString &text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+            QApplication::sendEvent(edit, &press);
+        };
+        for (const QString &c :
+             {QStringLiteral("G"), QStringLiteral("\u00E4"), QStringLiteral("r"), QStringLiteral("\u00B0")})
+            type(c);
+        EXPECT_FALSE(QToolTip::isVisible());
+        type(QStringLiteral("\u20AC")); // the euro sign lies beyond Latin-1
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), ChannelRules::nameCharacterHint());
+        type(QStringLiteral("n"));
+        type(QStringLiteral("\u03A9")); // Omega
+        EXPECT_EQ(edit->text(), QString::fromUtf8("G\u00E4r\u00B0n"));
+        EXPECT_EQ(QToolTip::text(), ChannelRules::nameCharacterHint());
+        // In the middle, pasted with other characters: the accepted ones stay.
+        edit->setCursorPosition(2);
+        QApplication::clipboard()->setText(QString::fromUtf8("\u6C34x\ty"));
+        edit->paste();
+        EXPECT_EQ(edit->text(), QString::fromUtf8("G\u00E4xyr\u00B0n"));
+        EXPECT_EQ(edit->cursorPosition(), 4);
+        EXPECT_EQ(panel.getExtName(sensor), edit->text());
+    }
+}
+
+TEST(SetupPanelRules, NameCharactersAreThePrintableLatin1Ones)
+{
+    for (ushort u = 0; u < 0x300; ++u) {
+        const bool expected = (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF);
+        EXPECT_EQ(ChannelRules::isNameCharacter(QChar(u)), expected) << u;
+    }
+    EXPECT_FALSE(ChannelRules::isNameCharacter(QChar(0x20AC)));
+    EXPECT_TRUE(ChannelRules::isAcceptedName(QString()));
+    EXPECT_TRUE(ChannelRules::isAcceptedName(QString::fromUtf8("Caf\u00E9 \u00B0C; 25%")));
+    EXPECT_FALSE(ChannelRules::isAcceptedName(QString::fromUtf8("5 \u2126")));
+    EXPECT_EQ(ChannelRules::withoutRefusedCharacters(QString::fromUtf8("\u2126a\tb\u00E9\u0080")),
+              QString::fromUtf8("ab\u00E9"));
+    EXPECT_FALSE(ChannelRules::nameCharacterHint().isEmpty());
 }
 
 TEST(SetupPanel, InvalidChannelNumbersDoNothing)

@@ -55,15 +55,71 @@ protected:
     int parameterErrors() const { return f.messageCount(QLatin1String(kParameterErrorTitle)); }
 };
 
-TEST_F(ThermistorWindowTest, WithoutAProbeNothingChanges)
+// Without a probe a parameter is kept (shown, saved) and sent at the next connection,
+// where it is checked as any change is.
+TEST_F(ThermistorWindowTest, WithoutAProbeAValueIsKeptAndSentAtTheNextConnection)
 {
+    SimProbeBuilder b = probe(QStringLiteral("TH007"));
+    b.unplugged();
+    f.probes(b);
     f.start();
+    ASSERT_EQ(f.window().currentDevice().handle, HANDLE_NONE);
     f.panel().setThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue, 20000.0);
     f.window().sensThermR0Changed_1(20000.0);
-    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 10000.0);
-    // The box keeps what was typed until a connection refreshes it.
+    f.window().sensThermT0Changed_2(30.0);
+    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 20000.0);
+    EXPECT_DOUBLE_EQ(f.access().thermT0(1), 30.0);
     EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 20000.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermT0(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 30.0);
     EXPECT_TRUE(f.prompt().messages().isEmpty());
+
+    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("TH007")));
+    f.access().initializeDevice();
+    ASSERT_NE(f.window().currentDevice().handle, HANDLE_NONE);
+    const ThermistorParams th1 = probeParams(QStringLiteral("TH007"), 3);
+    EXPECT_DOUBLE_EQ(th1.r0, 20000.0);
+    EXPECT_DOUBLE_EQ(th1.t0, 25.0);
+    EXPECT_DOUBLE_EQ(th1.beta, 3988.0);
+    EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH007"), 4).t0, 30.0);
+    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 20000.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 20000.0);
+    EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), temperatureAt(kResistanceMin, 20000.0, 25.0, 3988.0),
+                1e-6);
+    EXPECT_EQ(parameterErrors(), 0);
+}
+
+TEST_F(ThermistorWindowTest, AKeptValueTheProbeRejectsIsTakenBackAtTheConnection)
+{
+    SimProbeBuilder b = probe(QStringLiteral("TH008"));
+    b.unplugged();
+    f.probes(b);
+    f.start();
+    f.window().sensThermBetaChanged_1(1000.0);
+    EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 1000.0);
+
+    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("TH008")));
+    f.access().initializeDevice();
+    ASSERT_NE(f.window().currentDevice().handle, HANDLE_NONE);
+    EXPECT_EQ(parameterErrors(), 1);
+    EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH008"), 3).beta, 3988.0);
+    EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3988.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3988.0);
+}
+
+// The defaults of construction and of "Settings to Default" are not pushed onto a
+// probe connected later: it keeps its own parameters.
+TEST_F(ThermistorWindowTest, DefaultsWithoutAProbeLeaveTheProbesOwnParameters)
+{
+    SimProbeBuilder b = probe(QStringLiteral("TH009"));
+    b.unplugged().thermistor(3, 4700.0, 25.0, 3435.0);
+    f.probes(b);
+    f.start();
+    f.window().settingsToDefault();
+    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("TH009")));
+    f.access().initializeDevice();
+    EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH009"), 3).r0, 4700.0);
+    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 4700.0);
+    EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3435.0);
 }
 
 TEST_F(ThermistorWindowTest, AnAcceptedValueReachesTheProbeAndMovesTheMeasurementRange)

@@ -132,12 +132,12 @@ TEST_F(RuntimeNotice, FormKeepsItsTexts)
     } labels[] = {
         {"label", QString::fromUtf8("This application supports both revisions of the HQX01 Temperature and Humidity "
                                     "Sensor.\nHowever, sensors without the \u201CrevB\u201D label on the underside "
-                                    "also require installation of the NI-VISA runtime to operate.")},
+                                    "also require the HQX01 driver library (libKVHQX.so) to operate.")},
         {"label_6", QStringLiteral("HQX01 (RevB)")},
         {"label_7", QStringLiteral("HQX01")},
         {"label_3", QStringLiteral("This software may be used without additional software packages.")},
         {"label_4", QString::fromUtf8("HQX01 sensors without the \u201CRevB\u201D label on the bottom (purchased "
-                                      "before 11/2018) require installation of the NI-VISA runtime to operate.")},
+                                      "before 11/2018) require the HQX01 driver library (libKVHQX.so) to operate.")},
     };
     for (const auto &l : labels) {
         auto *label = notice.findChild<QLabel *>(QLatin1String(l.name));
@@ -147,7 +147,12 @@ TEST_F(RuntimeNotice, FormKeepsItsTexts)
     EXPECT_FALSE(notice.findChild<QLabel *>(QStringLiteral("label_5"))->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_FALSE(notice.findChild<QLabel *>(QStringLiteral("label_2"))->pixmap(Qt::ReturnByValue).isNull());
     EXPECT_EQ(notice.findChild<QPushButton *>(QStringLiteral("pushButton_openLink"))->text(),
-              QStringLiteral("Install NI-VISA Runtime"));
+              QStringLiteral("Download HQX01 Driver Library"));
+    // Nothing on this platform installs a VISA runtime: no text offers one.
+    for (const QWidget *w : notice.findChildren<QWidget *>()) {
+        const QVariant text = w->property("text");
+        EXPECT_FALSE(text.toString().contains(QStringLiteral("VISA"))) << w->objectName().toStdString();
+    }
     EXPECT_EQ(notice.findChild<QCheckBox *>(QStringLiteral("checkBox_startup"))->text(),
               QStringLiteral("Show this message with every start of the application."));
 }
@@ -258,6 +263,11 @@ TEST(DocumentFolders, InstalledBesideTheProgramFirstThenPrefixThenSources)
     ASSERT_GE(folders.size(), 2);
     EXPECT_EQ(folders.first(), QStringLiteral("/opt/velmora/share/velmora"));
     EXPECT_EQ(folders.removeDuplicates(), 0);
+
+    // The program's own folder, where the documents are delivered beside the program.
+    EXPECT_TRUE(folders.contains(QStringLiteral("/opt/velmora/bin")));
+    EXPECT_LT(folders.indexOf(QStringLiteral("/opt/velmora/share/velmora")),
+              folders.indexOf(QStringLiteral("/opt/velmora/bin")));
 
     QTemporaryDir a, b;
     writeFile(b.filePath(QStringLiteral("manual/index.html")), "<html></html>");

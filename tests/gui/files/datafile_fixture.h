@@ -3,6 +3,7 @@
 // Small data files for the data file tests: a settings block, logged samples and the
 // bytes the writer makes of them.
 #include "FileBytes.h"
+#include "channels/TemperatureUnits.h"
 #include "files/DataFileReader.h"
 #include "files/DataFileWriter.h"
 
@@ -68,14 +69,32 @@ inline LoggedData samples(int count, int interval = 10, bool startAtZero = false
     return d;
 }
 
+// The samples of samples() as a probe would give them in unit: temperatures converted
+// from °C, the unmeasured marker kept.
+inline LoggedData samplesIn(int unit, int count, int interval = 10)
+{
+    LoggedData d = samples(count, interval);
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
+        for (QPointF &p : d.series[ch]) {
+            if (p.y() != ABSOLUTE_ZERO_CELSIUS)
+                p.setY(TemperatureUnits::convertTemperature(p.y(), Celsius, unit));
+        }
+    }
+    return d;
+}
+
+// The columns of the block's unit; a temperature is no value at or below absolute zero.
 inline DataFileWriter::SampleColumns columns(const DataFileFormat::SettingsBlock &b)
 {
     DataFileWriter::SampleColumns c;
     c.temperatureUnit = b.temperatureUnit;
     c.extName[0] = b.extName[0];
     c.extName[1] = b.extName[1];
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         c.measured[ch] = b.channel[ch].measured;
+        if (ch != CHANNEL_HUMIDITY)
+            c.lowerLimit[ch] = TemperatureUnits::convertTemperature(ABSOLUTE_ZERO_CELSIUS, Celsius, b.temperatureUnit);
+    }
     return c;
 }
 

@@ -5,6 +5,8 @@
 #include "files/DataFileFormat.h"
 #include "files/DataFileWriter.h"
 
+#include "channels/TemperatureUnits.h"
+
 #include <QDir>
 #include <QLocale>
 #include <QFile>
@@ -12,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace datafile_fixture;
@@ -41,6 +46,45 @@ TEST(DataFileNumbers, GeneralFormatHasSixSignificantDigitsAndAPointWhateverTheLo
     for (const auto &c : cases)
         EXPECT_EQ(generalNumber(c.value), QLatin1String(c.text)) << c.value;
     QLocale::setDefault(saved);
+}
+
+// Temperature limits hold in °C in every unit, at the hundredth of a degree.
+TEST(DataFileLimits, TemperaturesAreComparedInCelsiusAtTheHundredth)
+{
+    const struct {
+        int unit;
+        double value;
+        bool within; // [-273.15, 999] °C
+    } cases[] = {
+        {Celsius, -273.15, true},     {Celsius, -273.16, false},    {Celsius, 999.0, true},
+        {Celsius, 999.01, false},     {Celsius, 21.5, true},        {Fahrenheit, -459.67, true},
+        {Fahrenheit, -459.68, false}, {Fahrenheit, 1830.2, true},   {Fahrenheit, 1830.21, false},
+        {Fahrenheit, 999.0, true},    {Fahrenheit, 1000.0, true},   {Kelvin, 0.0, true},
+        {Kelvin, -0.01, false},       {Kelvin, 1272.15, true},      {Kelvin, 1272.16, false},
+        {Kelvin, 999.5, true},        {Celsius, std::nan(""), false}, {Fahrenheit, HUGE_VAL, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(temperatureWithin(c.value, c.unit, ABSOLUTE_ZERO_CELSIUS, 999.0), c.within)
+            << c.unit << " " << c.value;
+        // Single precision, as sample values are read, changes nothing.
+        EXPECT_EQ(temperatureWithin(double(float(c.value)), c.unit, ABSOLUTE_ZERO_CELSIUS, 999.0), c.within)
+            << c.unit << " " << c.value;
+    }
+    // Across the range: every two-decimal value of a unit inside the limits converted
+    // into it is within, the next hundredth outside is not.
+    for (int unit : {Celsius, Fahrenheit, Kelvin}) {
+        for (double celsius = -1000.0; celsius <= 1000.0; celsius += 0.37) {
+            const double limit = std::round(TemperatureUnits::convertTemperature(celsius, Celsius, unit) * 100.0);
+            EXPECT_TRUE(temperatureWithin(limit / 100.0, unit, celsius, 1000.0)) << unit << " " << celsius;
+            EXPECT_TRUE(temperatureWithin(limit / 100.0, unit, -1000.0, celsius)) << unit << " " << celsius;
+        }
+        for (double celsius : {-273.15, -40.0, 0.0, 999.0}) {
+            const double in = TemperatureUnits::convertTemperature(celsius, Celsius, unit);
+            const double step = unit == Fahrenheit ? 0.02 : 0.01;
+            EXPECT_FALSE(temperatureWithin(in + step, unit, -1000.0, celsius)) << unit << " " << celsius;
+            EXPECT_FALSE(temperatureWithin(in - step, unit, celsius, 1000.0)) << unit << " " << celsius;
+        }
+    }
 }
 
 TEST(DataFileVocabularies, IndexesAndTextsAsWrittenAndRead)
@@ -291,14 +335,80 @@ TEST_F(AtomicSave, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.txt"});
 }
 
-TEST_F(AtomicSave, AFolderThatCannotBeWrittenKeepsTheOldFile)
+// The permission checks of a user without privileges, also for root: the capabilities
+// that let root pass them are dropped from this thread's effective set while the
+// scope lasts (they stay permitted and come back at its end).
+class UserPermissions
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
+public:
+    UserPermissions()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        m_active = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~UserPermissions()
+    {
+        if (m_active)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    UserPermissions(const UserPermissions &) = delete;
+    UserPermissions &operator=(const UserPermissions &) = delete;
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+};
+
+// A folder that takes no new file, for the scope's lifetime.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &path) : m_path(QFile::encodeName(path))
+    {
+        chmod(m_path.constData(), 0500);
+    }
+    ~ReadOnlyFolder() { chmod(m_path.constData(), 0700); }
+    bool takesNewFiles() const
+    {
+        QFile probe(QString::fromLocal8Bit(m_path) + QStringLiteral("/probe"));
+        const bool made = probe.open(QIODevice::WriteOnly);
+        if (made)
+            probe.remove();
+        return made;
+    }
+
+private:
+    QByteArray m_path;
+};
+
+TEST_F(AtomicSave, InAFolderThatTakesNoNewFileAWritableFileIsWrittenInPlace)
+{
     writeOld();
-    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0500), 0);
+    UserPermissions user;
+    ReadOnlyFolder folder(dir.path());
+    if (folder.takesNewFiles())
+        GTEST_SKIP() << "this process writes into read-only folders";
+    EXPECT_TRUE(DataFileWriter::saveAtomically(path, [](QIODevice &out) { return out.write("new\r\n") == 5; }));
+    EXPECT_EQ(content(), QByteArray("new\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"data.txt"});
+}
+
+TEST_F(AtomicSave, AReadOnlyFileInAReadOnlyFolderKeepsTheOldContent)
+{
+    writeOld();
+    ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0400), 0);
+    UserPermissions user;
+    ReadOnlyFolder folder(dir.path());
+    if (folder.takesNewFiles())
+        GTEST_SKIP() << "this process writes into read-only folders";
     EXPECT_FALSE(DataFileWriter::saveAtomically(path, [](QIODevice &out) { return out.write("new") == 3; }));
-    chmod(QFile::encodeName(dir.path()).constData(), 0700);
     EXPECT_EQ(content(), QByteArray("old content\r\n"));
 }
 

@@ -9,7 +9,8 @@ set(DATAFILE_FUZZ_SOURCES
     ${DATAFILE_GUI_DIR}/files/DataFileFormat.cpp
     ${DATAFILE_GUI_DIR}/files/DataFileReader.cpp
     ${DATAFILE_GUI_DIR}/files/DataFileWriter.cpp
-    ${DATAFILE_GUI_DIR}/files/LoggingFormat.cpp)
+    ${DATAFILE_GUI_DIR}/files/LoggingFormat.cpp
+    ${DATAFILE_GUI_DIR}/channels/TemperatureUnits.cpp)
 find_program(DATAFILE_CLANGXX NAMES clang++ clang++-14)
 if(DATAFILE_CLANGXX)
     add_custom_command(
@@ -25,6 +26,7 @@ if(DATAFILE_CLANGXX)
                 ${DATAFILE_GUI_DIR}/files/DataFileFormat.h ${DATAFILE_GUI_DIR}/files/DataFileReader.h
                 ${DATAFILE_GUI_DIR}/files/DataFileWriter.h ${DATAFILE_GUI_DIR}/files/LoggingFormat.h
                 ${DATAFILE_GUI_DIR}/measurement/LoggedData.h ${DATAFILE_GUI_DIR}/measurement/ChannelTypes.h
+                ${DATAFILE_GUI_DIR}/channels/TemperatureUnits.h ${DATAFILE_GUI_DIR}/files/GuiSettings.h
         COMMENT "Building the libFuzzer target for the data file reader"
         COMMAND_EXPAND_LISTS
         VERBATIM)

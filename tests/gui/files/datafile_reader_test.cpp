@@ -3,7 +3,12 @@
 // the sample count against the logging control, and configuration mode.
 #include "datafile_fixture.h"
 
+#include "channels/TemperatureUnits.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 using namespace datafile_fixture;
 using DataFileReader::Mode;
@@ -37,7 +42,7 @@ TEST(DataFileRoundTrip, SaveLoadSaveGivesTheSameBytesForEveryUnitAndDelimiter)
     for (int unit : {Celsius, Fahrenheit, Kelvin}) {
         for (QChar delimiter : {QChar('\t'), QChar(';')}) {
             const DataFileFormat::SettingsBlock b = block(unit);
-            const QByteArray first = dataFile(b, samples(kFullCount), delimiter);
+            const QByteArray first = dataFile(b, samplesIn(unit, kFullCount), delimiter);
             const Result r = read(first, delimiter);
             ASSERT_TRUE(r.accepted()) << unit << core(r);
             ASSERT_EQ(r.data.count(), kFullCount);
@@ -295,6 +300,123 @@ TEST(DataFileSampleCount, StoppedEarlyShrinksThePlanOtherwiseTheEndMustFit)
         EXPECT_DOUBLE_EQ(s.durationOfLogging, c.expectDuration) << c.what;
         EXPECT_EQ(s.durationUnit, c.expectUnit) << c.what;
     }
+}
+
+// --- limits in °C whatever the unit ---
+
+// A block and samples in unit at the ends of what a temperature may be: bars and
+// windows across -273.15 … 999 °C, readings at -273.14 and 999 °C.
+struct EndsFile {
+    DataFileFormat::SettingsBlock block;
+    LoggedData data;
+};
+EndsFile endsFile(int unit)
+{
+    auto in = [unit](double celsius) {
+        return std::round(TemperatureUnits::convertTemperature(celsius, Celsius, unit) * 100.0) / 100.0;
+    };
+    EndsFile f{block(unit), samples(kFullCount)};
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
+        DataFileFormat::ChannelSettings &c = f.block.channel[ch];
+        c.measured = true;
+        c.displayMinimum = c.limitLow = in(ABSOLUTE_ZERO_CELSIUS);
+        c.displayMaximum = c.limitHigh = in(999.0);
+        for (int i = 0; i < kFullCount; ++i)
+            f.data.series[ch][i].setY(in(i % 2 ? 999.0 : -273.14));
+    }
+    return f;
+}
+
+TEST(DataFileLimits, FilesAtTheEndsOfTheRangesLoadInEveryUnit)
+{
+    for (int unit : {Celsius, Fahrenheit, Kelvin}) {
+        const EndsFile f = endsFile(unit);
+        for (QChar delimiter : {QChar('\t'), QChar(';')}) {
+            const Result r = read(dataFile(f.block, f.data, delimiter), delimiter);
+            ASSERT_TRUE(r.accepted()) << unit << " " << core(r);
+            EXPECT_EQ(r.settings.scaleMaximum[CHANNEL_TEMPERATURE], f.block.channel[CHANNEL_TEMPERATURE].displayMaximum);
+            EXPECT_EQ(r.settings.limitLow[CHANNEL_EXT_TEMPERATURE_1],
+                      f.block.channel[CHANNEL_EXT_TEMPERATURE_1].limitLow);
+            for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
+                for (int i = 0; i < kFullCount; ++i)
+                    EXPECT_NEAR(r.data.series[ch][i].y(), f.data.series[ch][i].y(), 1e-3) << unit << " " << i;
+            }
+            const Result config = read(DataFileWriter::settingsBlock(f.block, delimiter), delimiter, Mode::Configuration);
+            EXPECT_TRUE(config.accepted()) << unit << " " << core(config);
+        }
+    }
+}
+
+TEST(DataFileLimits, BeyondTheEndsInCelsiusIsRejectedInEveryUnit)
+{
+    const char *const M = "Manipulated measurement data detected.\n\n";
+    for (int unit : {Celsius, Fahrenheit, Kelvin}) {
+        // A hundredth of a degree Celsius beyond, rounded up to the file's hundredths.
+        auto beyond = [unit](double celsius, double direction) {
+            const double v = TemperatureUnits::convertTemperature(celsius + direction * 0.01, Celsius, unit);
+            return direction > 0 ? std::ceil(v * 100.0) / 100.0 : std::floor(v * 100.0) / 100.0;
+        };
+        const struct {
+            const char *what;
+            void (*change)(EndsFile &, double);
+            double value;
+            std::string core;
+        } cases[] = {
+            {"bar maximum", [](EndsFile &f, double v) { f.block.channel[CHANNEL_TEMPERATURE].displayMaximum = v; },
+             beyond(1000.0, 1), "Unacceptable display temperature maximum value detected."},
+            {"bar minimum",
+             [](EndsFile &f, double v) { f.block.channel[CHANNEL_EXT_TEMPERATURE_1].displayMinimum = v; },
+             beyond(-1000.0, -1), "Unacceptable display temperature external 1 minimum value detected."},
+            {"window high", [](EndsFile &f, double v) { f.block.channel[CHANNEL_EXT_TEMPERATURE_2].limitHigh = v; },
+             beyond(1000.0, 1), "Unacceptable display temperature external 2 high value detected."},
+            {"window low", [](EndsFile &f, double v) { f.block.channel[CHANNEL_TEMPERATURE].limitLow = v; },
+             beyond(-1000.0, -1), "Unacceptable display temperature low value detected."},
+            {"reading above", [](EndsFile &f, double v) { f.data.series[CHANNEL_TEMPERATURE][2].setY(v); },
+             beyond(999.0, 1), std::string(M) + "Location: Temperature value in line 30 s"},
+            // Written as text: the writer makes no value of a reading below absolute zero.
+            {"reading below", [](EndsFile &f, double) { f.data.series[CHANNEL_EXT_TEMPERATURE_1][3].setY(12.34); },
+             beyond(ABSOLUTE_ZERO_CELSIUS, -1), std::string(M) + "Location: TH1 value in line 40 s"},
+        };
+        for (const auto &c : cases) {
+            EndsFile f = endsFile(unit);
+            c.change(f, c.value);
+            QByteArray bytes = dataFile(f.block, f.data);
+            bytes.replace(" 12.34 ", " " + QByteArray::number(c.value, 'f', 2) + " ");
+            const Result r = read(bytes);
+            EXPECT_EQ(r.status, Result::Rejected) << unit << " " << c.what;
+            EXPECT_EQ(core(r), c.core) << unit << " " << c.what << " " << c.value;
+        }
+    }
+}
+
+// --- what else a file may hold ---
+
+TEST(DataFileTime, AStartInTheCurrentSecondIsNotEarlierWhateverTheMilliseconds)
+{
+    for (int ms : {0, 1, 500, 999}) {
+        const QDateTime at(QDate(2018, 3, 7), QTime(13, 59, 1, ms));
+        const QStringList parts = {QStringLiteral("Time (HH:MM:SS):"), QStringLiteral("13:59:01")};
+        const QStringList earlier = {QStringLiteral("Time (HH:MM:SS):"), QStringLiteral("13:59:00")};
+        FileSettings s;
+        s.measurementDate = at.date();
+        QString error;
+        EXPECT_FALSE(DataFileReader::decodeAndSetApplicationData(parts, s, at, &error)) << ms;
+        EXPECT_EQ(error, QStringLiteral("Unacceptable measurement time detected.")) << ms;
+        error.clear();
+        EXPECT_TRUE(DataFileReader::decodeAndSetApplicationData(earlier, s, at, &error)) << ms;
+        EXPECT_EQ(s.measurementTime, QTime(13, 59, 0)) << ms;
+    }
+}
+
+TEST(DataFileNames, ALongerNameThanTheBoxTakesIsCutOnReading)
+{
+    DataFileFormat::SettingsBlock b = block();
+    b.extName[0] = QStringLiteral("Garden north wall, shaded side");
+    b.extName[1] = QString(25, QLatin1Char('x'));
+    const Result r = read(dataFile(b, samples(kFullCount)));
+    ASSERT_TRUE(r.accepted()) << core(r);
+    EXPECT_EQ(r.settings.extName[0], QStringLiteral("Garden north wall, shaded"));
+    EXPECT_EQ(r.settings.extName[1], b.extName[1]);
 }
 
 TEST(DataFileConfiguration, BlockAloneAndDataFileAlikeGiveTheSettings)

@@ -13,6 +13,12 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 
+#include <QCheckBox>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace datafile_fixture;
@@ -28,28 +34,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// The block as this window writes it: its own identity, and the thermistor defaults,
-// which without a probe cannot change.
+// The block as this window writes it: its own identity. The file's thermistor
+// parameters are kept without a probe too.
 DataFileFormat::SettingsBlock windowBlock(int unit = Celsius)
 {
     DataFileFormat::SettingsBlock b = block(unit);
     b.guiRevision = VelmoraGUI::readApplicationVersion();
-    b.thermistor[1] = DataFileFormat::ThermistorSettings();
     return b;
-}
-
-// The samples of the fixture as a probe would give them in unit: temperatures
-// converted from °C, the unmeasured marker kept.
-LoggedData samplesIn(int unit, int count)
-{
-    LoggedData d = samples(count);
-    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
-        for (QPointF &p : d.series[ch]) {
-            if (p.y() != ABSOLUTE_ZERO_CELSIUS)
-                p.setY(TemperatureUnits::convertTemperature(p.y(), Celsius, unit));
-        }
-    }
-    return d;
 }
 
 class DataFileWindow : public ::testing::Test
@@ -287,7 +278,7 @@ TEST_F(DataFileWindow, LoadingTakesTheFilesSettingsAndShortensAnEarlyStoppedPlan
     DataFileFormat::SettingsBlock b = windowBlock(Kelvin);
     b.extName[0] = QStringLiteral("Garden");
     b.durationOfLogging = 10.0; // 10 min planned, 90 s recorded
-    writeFile(path("k.txt"), dataFile(b, samples(9)));
+    writeFile(path("k.txt"), dataFile(b, samplesIn(Kelvin, 9)));
     load(path("k.txt"));
     EXPECT_EQ(window->temperatureUnit(), Kelvin);
     EXPECT_EQ(access->extName(0), QStringLiteral("Garden"));
@@ -304,7 +295,7 @@ TEST_F(DataFileWindow, LoadingTakesTheFilesSettingsAndShortensAnEarlyStoppedPlan
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("9"));
     EXPECT_TRUE(access->fileDataShown());
     EXPECT_FALSE(access->unsavedData());
-    EXPECT_EQ(access->channel(CHANNEL_TEMPERATURE).lastValue, 31.41);
+    EXPECT_NEAR(access->channel(CHANNEL_TEMPERATURE).lastValue, 23.41 + 8 + 273.15, 1e-4);
 }
 
 TEST_F(DataFileWindow, UnsavedDataAreReplacedOnlyAfterTheClearDataQuestion)
@@ -372,6 +363,40 @@ TEST_F(DataFileWindow, ImportSettingsTakesTheSettingsAndLeavesTheData)
     EXPECT_EQ(access->measurementSettings().measurementInterval, measured.measurementInterval);
     EXPECT_EQ(access->measurementSettings().extName[0], QStringLiteral("TH1"));
     EXPECT_EQ(access->measStartDate(), QDate(2018, 3, 7));
+    // The status bar still names the data shown.
+    EXPECT_EQ(access->fileStatusLabel().text(), path("data.txt") + QStringLiteral(" 2018-03-07 13:59:01   "));
+}
+
+// The kept data follow an imported unit and offsets as they follow the dialog; Save
+// Data then offers to put the settings of the measurement back.
+TEST_F(DataFileWindow, ImportedUnitAndOffsetsApplyToTheKeptData)
+{
+    writeFile(path("data.txt"), dataFile(windowBlock(), samples(6)));
+    load(path("data.txt"));
+    const LoggedData before = access->loggedData();
+    DataFileFormat::SettingsBlock config = windowBlock(Fahrenheit);
+    config.channel[CHANNEL_TEMPERATURE].offset = 1.25;
+    writeFile(path("config.txt"), DataFileWriter::settingsBlock(config, QLatin1Char('\t')));
+    prompt.clear();
+    prompt.answerFile(path("config.txt"));
+    ui().actionImport_Configurations->trigger();
+    ASSERT_EQ(titles(), QStringList());
+    ASSERT_EQ(window->temperatureUnit(), Fahrenheit);
+    for (int i = 0; i < 6; ++i) {
+        // Measured with 0.25 °C: in °F with the offset 1.25 °F in its place.
+        const double celsius = before.series[CHANNEL_TEMPERATURE][i].y() - 0.25;
+        EXPECT_NEAR(access->loggedData().series[CHANNEL_TEMPERATURE][i].y(), celsius * 1.8 + 32.0 + 1.25, 1e-9) << i;
+    }
+    EXPECT_EQ(access->loggedData().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
+
+    prompt.answerMessage(QMessageBox::Ok);
+    save(path("out.txt"));
+    EXPECT_EQ(titles(), QStringList{"Temperature Sensor Probe GUI - Setup Warning"});
+    EXPECT_EQ(window->temperatureUnit(), Celsius);
+    // The samples as they were measured (the bars and windows are the imported ones).
+    const QByteArray saved = readAll(path("out.txt"));
+    const QByteArray original = readAll(path("data.txt"));
+    EXPECT_EQ(text(saved.mid(saved.indexOf("Time [s]"))), text(original.mid(original.indexOf("Time [s]"))));
 }
 
 TEST_F(DataFileWindow, ARejectedConfigurationChangesNothing)
@@ -432,6 +457,315 @@ TEST_F(DataFileWindow, ExportedConfigurationImportsBackAndExportsTheSameBytes)
             again.replace('\t', ';');
         EXPECT_EQ(text(again), text(exported)) << name;
     }
+}
+
+// A "time" logging stopped after 100 s of 10 min: the duration becomes 1.666… min, of
+// which the box holds 1.667. Saving compares what the boxes hold: no warning.
+TEST_F(DataFileWindow, AnEarlyStoppedPlanSavesWithoutASettingsWarning)
+{
+    for (int seconds : {100, 90, 40, 70}) {
+        DataFileFormat::SettingsBlock b = windowBlock();
+        b.durationOfLogging = 10.0;
+        b.channel[CHANNEL_TEMPERATURE].offset = 0.125; // more decimals than the box holds
+        writeFile(path("early.txt"), dataFile(b, samples(seconds / 10)));
+        load(path("early.txt"));
+        prompt.clear();
+        save(path("again.txt"));
+        EXPECT_EQ(titles(), QStringList()) << seconds;
+        EXPECT_EQ(statusText(), QStringLiteral("Data saved")) << seconds;
+        prompt.clear();
+        load(path("again.txt"));
+        EXPECT_EQ(titles(), QStringList()) << seconds;
+        EXPECT_EQ(access->loggedData().count(), seconds / 10) << seconds;
+    }
+}
+
+// A huge file without line feeds (a disk image, say) picked by mistake: one message,
+// no crash, nothing changed.
+TEST_F(DataFileWindow, ALineOfGigabytesGivesAMessage)
+{
+    writeFile(path("good.txt"), dataFile(windowBlock(), samples(6)));
+    load(path("good.txt"));
+    prompt.clear();
+    for (const char *name : {"huge.txt", "huge-config.txt"}) {
+        QFile huge(path(name));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write(DataFileWriter::settingsBlock(windowBlock(), QLatin1Char('\t')).left(200));
+        // Sparse: the blocks are never written, they read as zeros.
+        ASSERT_TRUE(huge.resize((qint64(1) << 31) + (qint64(3) << 20)));
+        huge.close();
+        prompt.clear();
+        if (name[4] == '.') {
+            load(path(name));
+        } else {
+            prompt.answerFile(path(name));
+            ui().actionImport_Configurations->trigger();
+        }
+        ASSERT_EQ(prompt.messages().size(), 1) << name;
+        EXPECT_EQ(prompt.messages().first().title, QLatin1String(kReadError));
+        EXPECT_EQ(prompt.messages().first().text,
+                  QStringLiteral("An Error occured during reading data from file.\n\n"
+                                 "Unacceptable line detected: more than 16 MiB without a line end."
+                                 "\n\nData import aborted.\n"));
+        EXPECT_EQ(access->loggedData().count(), 6) << name;
+        QFile::remove(path(name));
+    }
+}
+
+TEST_F(DataFileWindow, ALongNameIsCutOnceForTheDialogTheDisplaysAndTheFiles)
+{
+    DataFileFormat::SettingsBlock b = windowBlock();
+    b.extName[0] = QStringLiteral("Garden north wall, shaded side");
+    writeFile(path("long.txt"), dataFile(b, samples(6)));
+    load(path("long.txt"));
+    ASSERT_EQ(titles(), QStringList());
+    const QString cut = QStringLiteral("Garden north wall, shaded");
+    EXPECT_EQ(access->extName(0), cut);
+    EXPECT_EQ(window->setupPanel()->getExtName(CHANNEL_EXT_TEMPERATURE_1), cut);
+    EXPECT_EQ(ui().propMeasTempExt1Label->text(), cut + QStringLiteral(" [\u00B0C]"));
+    // Saving needs no settings warning and writes the cut name.
+    save(path("again.txt"));
+    EXPECT_EQ(titles(), QStringList());
+    EXPECT_TRUE(readAll(path("again.txt")).contains("external 1 name:\t" + cut.toLatin1() + "\r\n"));
+}
+
+// --- every file the window writes loads back, in every unit, with and without a probe ---
+
+// What the settings dialog holds for the channels and the thermistors, and the unit.
+QVector<double> heldSettings(VelmoraGUI &window)
+{
+    const SetupPanel *p = window.setupPanel();
+    QVector<double> held = {double(window.temperatureUnit())};
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        held << p->getOffset(ch) << p->getAnalogMin(ch) << p->getAnalogMax(ch) << p->getAnalogLow(ch)
+             << p->getAnalogHigh(ch);
+    for (int ch : {CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2})
+        held << p->getThermR0(ch, SetupPanel::BoxValue) << p->getThermT0(ch, SetupPanel::BoxValue)
+             << p->getThermBeta(ch, SetupPanel::BoxValue);
+    return held;
+}
+
+// The series as a file holds them: two decimals, read back in single precision.
+void expectSameSamples(const LoggedData &read, const LoggedData &written, const std::string &what)
+{
+    ASSERT_EQ(read.count(), written.count()) << what;
+    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        for (int i = 0; i < written.count(); ++i) {
+            EXPECT_EQ(read.series[ch][i].x(), written.series[ch][i].x()) << what << " channel " << ch << " i " << i;
+            EXPECT_NEAR(read.series[ch][i].y(), written.series[ch][i].y(), 0.0051)
+                << what << " channel " << ch << " i " << i;
+        }
+    }
+}
+
+class EveryFileLoadsBack : public DataFileWindow
+{
+protected:
+    explicit EveryFileLoadsBack(const QList<SimProbeBuilder> &probeList = {}) : DataFileWindow(probeList)
+    {
+        // An hour after the program started: its start is what Export Settings writes.
+        clock.setDateTime(QDateTime(access->measStartDate(), access->measStartTime()).addSecs(3600));
+    }
+
+    // Bar ranges and windows of the temperature channels across their whole
+    // measurement range, set in the dialog as the user sets them.
+    void widestRanges()
+    {
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
+            const double low = access->measRangeMin(ch);
+            const double high = access->measRangeMax(ch);
+            const QString n = QString::number(int(ch));
+            f.panelBox(QStringLiteral("analogMaxBox_") + n)->setValue(high);
+            f.panelBox(QStringLiteral("analogMinBox_") + n)->setValue(low);
+            f.panelBox(QStringLiteral("analogHighBox_") + n)->setValue(high);
+            f.panelBox(QStringLiteral("analogLowBox_") + n)->setValue(low);
+            ASSERT_EQ(window->setupPanel()->getAnalogMax(ch), std::round(high * 100.0) / 100.0) << ch;
+            ASSERT_EQ(window->setupPanel()->getAnalogLow(ch), std::round(low * 100.0) / 100.0) << ch;
+        }
+    }
+
+    // Export Settings, then Import Settings of that file: no message, the same settings.
+    void exportAndImport(const QString &file, const std::string &what)
+    {
+        const QVector<double> before = heldSettings(*window);
+        prompt.clear();
+        prompt.answerFile(file);
+        ui().actionExport_Configurations->trigger();
+        ASSERT_EQ(titles(), QStringList()) << what;
+        ASSERT_EQ(statusText(), QStringLiteral("Configuration saved")) << what;
+        // A start of today must lie before the current second.
+        clock.advanceMs(1000);
+        prompt.answerFile(file);
+        ui().actionImport_Configurations->trigger();
+        ASSERT_EQ(titles(), QStringList()) << what << " " << prompt.messages().value(0).text.toStdString();
+        EXPECT_EQ(statusText(), QStringLiteral("Configuration read")) << what;
+        EXPECT_EQ(heldSettings(*window), before) << what;
+    }
+
+    // Save Data, then Load Data of that file: no message, the same values and settings.
+    void saveAndLoad(const QString &file, const std::string &what)
+    {
+        const LoggedData written = access->loggedData();
+        const QVector<double> before = heldSettings(*window);
+        prompt.clear();
+        save(file);
+        ASSERT_EQ(titles(), QStringList()) << what;
+        ASSERT_EQ(statusText(), QStringLiteral("Data saved")) << what;
+        load(file);
+        ASSERT_EQ(titles(), QStringList()) << what << " " << prompt.messages().value(0).text.toStdString();
+        EXPECT_EQ(statusText(), QStringLiteral("Data read")) << what;
+        expectSameSamples(access->loggedData(), written, what);
+        EXPECT_EQ(heldSettings(*window), before) << what;
+    }
+};
+
+// Without a probe the bars span the whole measurement range (-273.15 … 999 °C, up to
+// 1830.2 °F or 1272.15 K). The data come from a file the way Load Data takes them:
+// readings a hundredth above the lower end and at the upper end of the range.
+TEST_F(EveryFileLoadsBack, WithoutAProbeInEveryUnit)
+{
+    for (int unit : {Celsius, Fahrenheit, Kelvin}) {
+        const std::string what = "unit " + std::to_string(unit);
+        f.chooseUnit(unit);
+        widestRanges();
+        exportAndImport(path("settings.txt"), what);
+
+        // A hundredth above each channel's lower limit (a value at it is no value) and
+        // the upper end of the measurement range.
+        LoggedData d;
+        auto low = [&](SENSOR_CHANNEL ch) {
+            return TemperatureUnits::convertTemperature(access->channel(ch).validMin, Celsius, unit) + 0.01;
+        };
+        const double high = access->measRangeMax(CHANNEL_TEMPERATURE);
+        const double t = low(CHANNEL_TEMPERATURE);
+        const double e = low(CHANNEL_EXT_TEMPERATURE_1);
+        const double readings[][CHANNEL_TABLE_SIZE] = {
+            {0, t, 0.01, high, e},
+            {0, high, 100.0, e, high},
+            {0, TemperatureUnits::convertTemperature(21.5, Celsius, unit), 50.0, high - 0.01, e + 0.01}};
+        for (int i = 0; i < 3; ++i) {
+            for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+                d.series[ch].append(QPointF(10.0 * (i + 1), std::round(readings[i][ch] * 100.0) / 100.0));
+            d.remarks.append(QString());
+        }
+        DataFileFormat::SettingsBlock b = windowBlock(unit);
+        b.loggingControl = DataFileFormat::LoggingControlManualIndex;
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+            b.channel[ch].measured = b.channel[ch].displayed = true;
+            b.channel[ch].displayMinimum = window->setupPanel()->getAnalogMin(ch);
+            b.channel[ch].displayMaximum = window->setupPanel()->getAnalogMax(ch);
+            b.channel[ch].limitLow = window->setupPanel()->getAnalogLow(ch);
+            b.channel[ch].limitHigh = window->setupPanel()->getAnalogHigh(ch);
+        }
+        writeFile(path("ends.txt"), dataFile(b, d));
+        prompt.clear();
+        load(path("ends.txt"));
+        ASSERT_EQ(titles(), QStringList()) << what << " " << prompt.messages().value(0).text.toStdString();
+        expectSameSamples(access->loggedData(), d, what);
+
+        saveAndLoad(path("saved.txt"), what);
+        exportAndImport(path("settings.csv"), what);
+    }
+}
+
+// With a probe whose temperature channels span -273.15 … 999 °C the bars do too, and
+// logging records readings at the ends of the range in the chosen unit.
+class EveryFileLoadsBackWithAProbe : public EveryFileLoadsBack
+{
+protected:
+    EveryFileLoadsBackWithAProbe()
+        : EveryFileLoadsBack({SimProbeBuilder::revisionB("WIDE1")
+                                  .range(1, ABSOLUTE_ZERO_CELSIUS, 999.0)
+                                  .range(3, ABSOLUTE_ZERO_CELSIUS, 999.0)
+                                  .range(4, ABSOLUTE_ZERO_CELSIUS, 999.0)
+                                  .values(1, {-273.14, 998.99, 21.5})
+                                  .values(2, {0.01, 99.99, 50.0})
+                                  .values(3, {998.99, -273.14, 21.5})
+                                  .values(4, {21.5, 998.99, -273.14})})
+    {
+    }
+};
+
+TEST_F(EveryFileLoadsBackWithAProbe, InEveryUnit)
+{
+    ASSERT_NE(access->currentDevice().handle, HANDLE_NONE);
+    for (const char *box : {"sensMeasuredCheckBox_3", "sensMeasuredCheckBox_4"}) {
+        if (!window->setupPanel()->findChild<QCheckBox *>(QLatin1String(box))->isChecked())
+            f.clickInPanel(QLatin1String(box));
+    }
+    for (int unit : {Celsius, Fahrenheit, Kelvin}) {
+        const std::string what = "unit " + std::to_string(unit);
+        f.chooseUnit(unit);
+        widestRanges();
+        EXPECT_EQ(window->setupPanel()->getAnalogMax(CHANNEL_TEMPERATURE),
+                  std::round(access->measRangeMax(CHANNEL_TEMPERATURE) * 100.0) / 100.0);
+        exportAndImport(path("settings.txt"), what);
+
+        prompt.clear();
+        f.configure(1, false);
+        f.startLogging();
+        f.tick(5);
+        f.stopLogging();
+        ASSERT_EQ(access->loggedData().count(), 6) << what;
+        const struct {
+            SENSOR_CHANNEL channel;
+            double highest;
+        } ends[] = {{CHANNEL_TEMPERATURE, 998.99}, {CHANNEL_EXT_TEMPERATURE_1, 998.99}};
+        for (const auto &end : ends) {
+            const int ch = end.channel;
+            // The readings (a channel that has not reported yet logs the unmeasured marker).
+            QVector<double> ys;
+            for (const QPointF &p : access->loggedData().series[ch]) {
+                if (p.y() != ABSOLUTE_ZERO_CELSIUS)
+                    ys << p.y();
+            }
+            ASSERT_FALSE(ys.isEmpty()) << what << " channel " << ch;
+            EXPECT_NEAR(*std::max_element(ys.begin(), ys.end()),
+                        TemperatureUnits::convertTemperature(end.highest, Celsius, unit), 0.006)
+                << what << " channel " << ch;
+            EXPECT_NEAR(*std::min_element(ys.begin(), ys.end()),
+                        TemperatureUnits::convertTemperature(-273.14, Celsius, unit), 0.006)
+                << what << " channel " << ch;
+        }
+        saveAndLoad(path("logged.txt"), what);
+        exportAndImport(path("settings.csv"), what);
+    }
+}
+
+// A file loaded without a probe keeps its thermistor parameters: the dialog shows
+// them, Save Data writes them, and the probe gets them when it is connected.
+class DataFileLaterProbeWindow : public DataFileWindow
+{
+protected:
+    DataFileLaterProbeWindow()
+        : DataFileWindow({SimProbeBuilder::revisionB("LATE1").unplugged().resistanceSpan(100.0, 2000000.0)})
+    {
+    }
+};
+
+TEST_F(DataFileLaterProbeWindow, AFilesThermistorParametersReachTheProbeAtTheNextConnection)
+{
+    ASSERT_EQ(access->currentDevice().handle, HANDLE_NONE);
+    writeFile(path("th.txt"), dataFile(windowBlock(), samples(6)));
+    load(path("th.txt"));
+    ASSERT_EQ(titles(), QStringList());
+    const SetupPanel *p = window->setupPanel();
+    EXPECT_DOUBLE_EQ(p->getThermR0(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 4700.5);
+    EXPECT_DOUBLE_EQ(p->getThermT0(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 0.5);
+    EXPECT_DOUBLE_EQ(p->getThermBeta(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 3435.0);
+    save(path("again.txt"));
+    EXPECT_EQ(text(readAll(path("again.txt"))), text(readAll(path("th.txt"))));
+
+    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("LATE1")));
+    access->initializeDevice();
+    ASSERT_NE(access->currentDevice().handle, HANDLE_NONE);
+    const ThermistorParams th2 = f.probeBus().bus().thermistorParams(f.probeBus().resourceOf(QStringLiteral("LATE1")), 4);
+    EXPECT_DOUBLE_EQ(th2.r0, 4700.5);
+    EXPECT_DOUBLE_EQ(th2.t0, 0.5);
+    EXPECT_DOUBLE_EQ(th2.beta, 3435.0);
+    EXPECT_DOUBLE_EQ(f.probeBus().bus().thermistorParams(f.probeBus().resourceOf(QStringLiteral("LATE1")), 3).r0,
+                     10000.0);
+    EXPECT_EQ(f.messageCount(QStringLiteral("Temperature Sensor Probe GUI - Thermistor Parameter Error")), 0);
 }
 
 // --- with a probe: logging locks the File actions; what logging records loads back ---

@@ -241,6 +241,28 @@ TEST(SettingsRead, UnreadableValuesGiveZeroFalseOrEmptyOrTheDefault)
     EXPECT_EQ(s.extName[1], QStringLiteral("TH2"));
 }
 
+// Names stored by hand or by an older program lose what the name boxes refuse, and
+// are cut to their length.
+TEST(SettingsRead, NamesKeepOnlyWhatTheNameBoxesTake)
+{
+    const struct {
+        QString stored;
+        QString read;
+    } cases[] = {
+        {QString::fromUtf8("Caf\u00E9 \u00B0C"), QString::fromUtf8("Caf\u00E9 \u00B0C")},
+        {QString::fromUtf8("R\u2126 5\u20AC"), QStringLiteral("R 5")},
+        {QStringLiteral("a\tb\nc"), QStringLiteral("abc")},
+        {QString::fromUtf8("\u6C34") + QString(30, QLatin1Char('x')), QString(25, QLatin1Char('x'))},
+    };
+    for (const auto &c : cases) {
+        StoreFile store;
+        store.settings->setValue(QStringLiteral("Thermistor Name external 2"), c.stored);
+        GuiSettings s;
+        readKeys(store.reopened(), s);
+        EXPECT_EQ(s.extName[1], c.read) << c.stored.toStdString();
+    }
+}
+
 TEST(SettingsRead, WrittenValuesComeBackInALaterRun)
 {
     GuiSettings written;

@@ -4,6 +4,7 @@
 // GLib's headers use "signals" as a name: they come before Qt's.
 #include <umockdev.h>
 
+#include "UmockdevPreload.h"
 #include "device/DeviceArrivalUdev.h"
 #include "dialogs/VisaRuntimeCheck.h"
 
@@ -37,49 +38,12 @@ const char *const kOtherDescription = "P: /devices/pci0000:00/0000:00:14.0/usb1/
                                       "E: DEVTYPE=usb_device\n"
                                       "E: PRODUCT=403/6001/600\n";
 
-const char *const kChildMarker = "VELMORA_UMOCKDEV_CHILD";
-
-bool underPreload()
-{
-    const QByteArray preload = qgetenv("LD_PRELOAD");
-    return preload.contains("libumockdev-preload");
-}
-
-// Runs the current test in a child process under the preload; false when this process
-// already runs under it and the test is to run here.
-bool ranUnderPreload()
-{
-    if (underPreload())
-        return false;
-    // A child that finds no preload fails rather than starting yet another child.
-    if (qEnvironmentVariableIsSet(kChildMarker)) {
-        ADD_FAILURE() << "umockdev-wrapper did not preload the umockdev library";
-        return true;
-    }
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter =
-        QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()));
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kChildMarker), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral(VELMORA_UMOCKDEV_WRAPPER), {QCoreApplication::applicationFilePath(), filter});
-    const bool finished = child.waitForFinished(60000);
-    const QByteArray output = child.readAll();
-    EXPECT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
-    return true;
-}
-
 class HotplugUdevSource : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!underPreload())
+        if (!underUmockdevPreload())
             return;
         testbed = umockdev_testbed_new();
         ASSERT_NE(testbed, nullptr);
@@ -108,7 +72,7 @@ protected:
 
 TEST_F(HotplugUdevSource, ReportsTheArrivalOfAUsbDeviceWithItsIds)
 {
-    if (ranUnderPreload())
+    if (ranUnderPreload(VELMORA_UMOCKDEV_WRAPPER))
         return;
     add(kProbeDescription);
     UdevArrivalSource source;
@@ -127,7 +91,7 @@ TEST_F(HotplugUdevSource, ReportsTheArrivalOfAUsbDeviceWithItsIds)
 
 TEST_F(HotplugUdevSource, ReportsOnlyArrivalsOfWholeDevices)
 {
-    if (ranUnderPreload())
+    if (ranUnderPreload(VELMORA_UMOCKDEV_WRAPPER))
         return;
     add(kProbeDescription);
     add(kInterfaceDescription);
@@ -156,7 +120,7 @@ TEST_F(HotplugUdevSource, ReportsOnlyArrivalsOfWholeDevices)
 // first-revision probe (7f3c:80f0) counts, a revision-B probe does not.
 TEST_F(HotplugUdevSource, RuntimeCheckFindsOnlyFirstRevisionProbes)
 {
-    if (ranUnderPreload())
+    if (ranUnderPreload(VELMORA_UMOCKDEV_WRAPPER))
         return;
     EXPECT_EQ(VisaRuntimeCheck::firstRevisionProbePlugged(), std::optional<bool>(false));
     add(kProbeDescription);

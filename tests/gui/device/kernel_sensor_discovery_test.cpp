@@ -3,18 +3,16 @@
 // GLib's headers use "signals" as a name: they come before Qt's.
 #include <umockdev.h>
 
+#include "KernelSensorFixtures.h"
 #include "UmockdevPreload.h"
 #include "device/driver/KernelSensorDiscovery.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
-using namespace KernelSensors;
+// Inside the namespace, so that nothing of it reaches the sources built together with this one.
+namespace KernelSensors {
 
 namespace {
-
-const QString kFixtures = QStringLiteral(VELMORA_KERNEL_SENSOR_FIXTURES);
 
 QStringList names(const QList<SensorLayout> &layouts)
 {
@@ -32,12 +30,8 @@ protected:
             return;
         bed = umockdev_testbed_new();
         for (const char *fixture : {"bme280-iio.umockdev", "hdc1080-iio-raw.umockdev", "sht3x-hwmon.umockdev",
-                                    "ds18b20-w1-hwmon.umockdev", "coretemp-hwmon.umockdev"}) {
-            GError *error = nullptr;
-            const QByteArray path = QFile::encodeName(kFixtures + QLatin1Char('/') + QLatin1String(fixture));
-            ASSERT_TRUE(umockdev_testbed_add_from_file(bed, path.constData(), &error))
-                << (error ? error->message : "");
-        }
+                                    "ds18b20-w1-hwmon.umockdev", "coretemp-hwmon.umockdev"})
+            addKernelSensorFixture(bed, fixture);
     }
     void TearDown() override
     {
@@ -106,3 +100,5 @@ TEST_F(KernelSensorDiscovery, ADeviceThatGoesIsNoLongerFound)
     EXPECT_EQ(names(discover(filterFrom(""))),
               QStringList({"hdc1080 on i2c-1", "bme280 on i2c-1", "w1_slave_temp on w1_bus_master1"}));
 }
+
+} // namespace KernelSensors

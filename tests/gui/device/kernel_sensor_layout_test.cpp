@@ -4,21 +4,20 @@
 // GLib's headers use "signals" as a name: they come before Qt's.
 #include <umockdev.h>
 
+#include "KernelSensorFixtures.h"
 #include "device/driver/KernelSensorLayout.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
 
-using namespace KernelSensors;
+// Inside the namespace, so that nothing of it reaches the sources built together with this one.
+namespace KernelSensors {
 
 namespace {
-
-const QString kFixtures = QStringLiteral(VELMORA_KERNEL_SENSOR_FIXTURES);
 
 const QString kBme280 = QStringLiteral("/sys/devices/platform/soc/fe804000.i2c/i2c-1/1-0076/iio:device0");
 const QString kHdc1080 = QStringLiteral("/sys/devices/platform/soc/fe804000.i2c/i2c-1/1-0040/iio:device1");
@@ -37,13 +36,7 @@ protected:
     }
     void TearDown() override { g_object_unref(bed); }
 
-    void add(const char *fixture)
-    {
-        GError *error = nullptr;
-        const QByteArray path = QFile::encodeName(kFixtures + QLatin1Char('/') + QLatin1String(fixture));
-        ASSERT_TRUE(umockdev_testbed_add_from_file(bed, path.constData(), &error))
-            << (error ? error->message : "");
-    }
+    void add(const char *fixture) { addKernelSensorFixture(bed, fixture); }
     void set(const QString &sysPath, const char *attribute, const char *value)
     {
         umockdev_testbed_set_attribute(bed, sysPath.toUtf8().constData(), attribute, value);
@@ -261,3 +254,5 @@ TEST_F(KernelSensorBed, AFailingReadGivesItsErrorNumberAndANumberCheck)
     EXPECT_FALSE(reading.ok);
     EXPECT_EQ(reading.error, EISDIR);
 }
+
+} // namespace KernelSensors

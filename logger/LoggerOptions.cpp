@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <type_traits>
+
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
 #endif
@@ -152,22 +154,21 @@ Options parse(const QStringList &arguments)
     options.configFile = parser.value(config);
     options.averaging = parser.isSet(average);
     QString problem;
-    qint64 number = 0;
-    if (parser.isSet(interval)) {
-        if (!wholeNumber(parser.value(interval), "interval", INTERVAL_MIN, INTERVAL_MAX, &number, &problem))
-            return invalid(problem);
-        options.interval = static_cast<int>(number);
-    }
-    if (parser.isSet(samples)) {
-        if (!wholeNumber(parser.value(samples), "samples", SAMPLES_MIN, SAMPLES_MAX, &number, &problem))
-            return invalid(problem);
-        options.samples = static_cast<int>(number);
-    }
-    if (parser.isSet(duration)) {
-        if (!wholeNumber(parser.value(duration), "duration", DURATION_MIN, DURATION_MAX, &number, &problem))
-            return invalid(problem);
-        options.duration = number;
-    }
+    // A whole number within its range into the option's field, when the option is given.
+    const auto bounded = [&](const QCommandLineOption &option, qint64 low, qint64 high, auto &field) {
+        if (!parser.isSet(option))
+            return true;
+        qint64 number = 0;
+        const QByteArray name = option.names().first().toLatin1();
+        if (!wholeNumber(parser.value(option), name.constData(), low, high, &number, &problem))
+            return false;
+        field = static_cast<typename std::decay_t<decltype(field)>::value_type>(number);
+        return true;
+    };
+    if (!bounded(interval, INTERVAL_MIN, INTERVAL_MAX, options.interval)
+        || !bounded(samples, SAMPLES_MIN, SAMPLES_MAX, options.samples)
+        || !bounded(duration, DURATION_MIN, DURATION_MAX, options.duration))
+        return invalid(problem);
     if (parser.isSet(unit)) {
         const QString text = parser.value(unit).trimmed().toUpper();
         const int index = QStringList({QStringLiteral("C"), QStringLiteral("F"), QStringLiteral("K")}).indexOf(text);

@@ -1,0 +1,360 @@
+// The acquisition session on its own, with simulated probes and the manual clock: no
+// window, no widget, no display (this program links Qt Core alone).
+#include "FileBytes.h"
+#include "ManualClockScope.h"
+#include "SimProbeFixture.h"
+
+#include "measurement/AcquisitionSession.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace session_test {
+
+// A connection to the first probe the simulated bus lists, and a session reading it.
+struct Bench {
+    explicit Bench(const QList<SimProbeBuilder> &probes) : sim(probes), session(connection)
+    {
+        const DeviceList &found = connection.discover();
+        if (found.isEmpty())
+            return;
+        DEVICE_SETTINGS entry = found.first();
+        if (connection.open(&entry))
+            connection.take(entry);
+        // The channels are available after three valid readings, as after a connection.
+        session.requestLiveRefresh();
+        ticks(3);
+        session.restartTickCount();
+    }
+    // Starts logging the way the window does: without averaging the first sample is
+    // taken at once, at x = 0.
+    AcquisitionSession::StartResult startLogging(const AcquisitionSession::LoggingTarget &target = {})
+    {
+        const AcquisitionSession::StartResult result = session.start(target);
+        if (result != AcquisitionSession::StartResult::ProbeFailed && !session.averaging()) {
+            session.sampleAtNextTick();
+            session.tick();
+            session.restartTickCount();
+        }
+        return result;
+    }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            clock.advanceMs(1000);
+            session.tick();
+        }
+    }
+    QVector<double> logged(SENSOR_CHANNEL ch) const
+    {
+        QVector<double> ys;
+        for (const QPointF &p : session.data().series[ch])
+            ys.append(p.y());
+        return ys;
+    }
+
+    ManualClockScope clock{QDateTime(QDate(2026, 3, 1), QTime(10, 0, 0))};
+    SimProbeFixture sim;
+    ProbeConnection connection;
+    AcquisitionSession session;
+};
+
+SimProbeBuilder steadyProbe(const QString &serial)
+{
+    return SimProbeBuilder::revisionB(serial).constant(1, 21.5).constant(2, 40.0).constant(3, 5.25).absent(4);
+}
+
+TEST(AcquisitionSession, IdleTicksReadEveryChannelAndLogNothing)
+{
+    Bench b({steadyProbe("S0001")});
+    ASSERT_TRUE(b.connection.isConnected());
+    QSignalSpy states(&b.session, &AcquisitionSession::stateChanged);
+
+    b.ticks(3);
+
+    EXPECT_EQ(b.session.state(), AcquisitionSession::State::Idle);
+    EXPECT_TRUE(b.session.data().isEmpty());
+    EXPECT_EQ(states.count(), 0);
+    EXPECT_DOUBLE_EQ(b.session.channel(CHANNEL_TEMPERATURE).lastValue, 21.5);
+    EXPECT_DOUBLE_EQ(b.session.channel(CHANNEL_HUMIDITY).lastValue, 40.0);
+    EXPECT_EQ(b.session.channel(CHANNEL_TEMPERATURE).availability, CHANNEL_AVAILABLE);
+}
+
+TEST(AcquisitionSession, WithoutAProbeATickReadsNothing)
+{
+    Bench b(QList<SimProbeBuilder>{});
+    EXPECT_EQ(b.session.tick().readout, AcquisitionSession::Readout::NoProbe);
+}
+
+TEST(AcquisitionSession, LoggingTakesASampleAtOnceAndThenOneEveryInterval)
+{
+    struct Case {
+        int interval;
+        int ticks;
+        QVector<double> xs;
+    } const cases[] = {
+        {1, 3, {0, 1, 2, 3}},
+        {2, 5, {0, 2, 4}},
+        {5, 4, {0}},
+        {10000, 3, {0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.interval);
+        Bench b({steadyProbe("S0002")});
+        b.session.setMeasured(CHANNEL_EXT_TEMPERATURE_1, true);
+        b.session.setInterval(c.interval);
+        ASSERT_EQ(b.startLogging(), AcquisitionSession::StartResult::Started);
+        b.ticks(c.ticks);
+        QVector<double> xs;
+        for (const QPointF &p : b.session.data().series[CHANNEL_TEMPERATURE])
+            xs.append(p.x());
+        EXPECT_EQ(xs, c.xs);
+        EXPECT_EQ(b.session.data().remarks.size(), c.xs.size());
+        for (double t : b.logged(CHANNEL_EXT_TEMPERATURE_1))
+            EXPECT_DOUBLE_EQ(t, 5.25);
+        // Not measured: the marker, whatever the probe would say.
+        for (double t : b.logged(CHANNEL_EXT_TEMPERATURE_2))
+            EXPECT_TRUE(isNotMeasuredMarker(t));
+    }
+}
+
+TEST(AcquisitionSession, AveragingLogsTheMeanOfTheInterval)
+{
+    Bench b({SimProbeBuilder::revisionB("S0003").values(1, {20.0, 20.0, 20.0, 20.0, 21.0, 22.0, 23.0, 24.0, 25.0}, true)});
+    b.session.setInterval(3);
+    b.session.setAveraging(true);
+    b.startLogging();
+    b.ticks(6);
+    ASSERT_EQ(b.logged(CHANNEL_TEMPERATURE).size(), 2);
+    EXPECT_DOUBLE_EQ(b.logged(CHANNEL_TEMPERATURE)[0], 21.0);
+    EXPECT_DOUBLE_EQ(b.logged(CHANNEL_TEMPERATURE)[1], 24.0);
+}
+
+TEST(AcquisitionSession, TheStopConditionEndsLoggingOnceAndKeepsTheData)
+{
+    struct Case {
+        int control;
+        int target;
+        int ticks;
+        int expectedSamples;
+        bool stops;
+    } const cases[] = {
+        {LoggingBySamples, 3, 10, 4, true}, // x = 0 … 3: the count of ticks reaches 3
+        {LoggingByTime, 1, 5, 2, true},
+        {LoggingManual, 3, 6, 7, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.control);
+        Bench b({steadyProbe("S0004")});
+        b.session.setStopCondition(c.control, c.target);
+        QSignalSpy states(&b.session, &AcquisitionSession::stateChanged);
+        QSignalSpy complete(&b.session, &AcquisitionSession::loggingComplete);
+        b.startLogging();
+        b.ticks(c.ticks);
+        EXPECT_EQ(b.session.data().count(), c.expectedSamples);
+        EXPECT_EQ(b.session.isLogging(), !c.stops);
+        EXPECT_EQ(complete.count(), c.stops ? 1 : 0);
+        EXPECT_EQ(states.count(), c.stops ? 2 : 1);
+        EXPECT_EQ(b.session.statistics().channel(CHANNEL_TEMPERATURE).measuredCount, c.expectedSamples);
+    }
+}
+
+TEST(AcquisitionSession, StopEndsLoggingAndASecondStopDoesNothing)
+{
+    Bench b({steadyProbe("S0005")});
+    QSignalSpy states(&b.session, &AcquisitionSession::stateChanged);
+    b.startLogging();
+    b.ticks(2);
+    b.session.stop();
+    b.session.stop();
+    b.ticks(2);
+    EXPECT_EQ(b.session.data().count(), 3);
+    ASSERT_EQ(states.count(), 2);
+    EXPECT_EQ(states.at(1).at(0).value<AcquisitionSession::State>(), AcquisitionSession::State::Idle);
+}
+
+// A driver error is answered, not acted on: the connection stays as it is for its owner
+// to decide, the failing channel and those after it hold their values, and the tick's
+// sample is still formed.
+TEST(AcquisitionSession, AReadErrorIsTheTicksOutcomeAndLeavesTheConnectionAlone)
+{
+    const ViStatus failure = static_cast<ViStatus>(0xBFFF0005);
+    Bench b({steadyProbe("S0006").status(2, 6, failure)});
+    b.session.setMeasured(CHANNEL_EXT_TEMPERATURE_1, true);
+    b.startLogging();
+    const ViSession handle = b.connection.current().handle;
+    const int connections = b.connection.connectionCount();
+
+    QSignalSpy statuses(&b.session, &AcquisitionSession::channelStatus);
+    AcquisitionSession::TickOutcome outcome;
+    for (int i = 0; i < 4 && outcome.readout != AcquisitionSession::Readout::ReadError; ++i) {
+        b.clock.advanceMs(1000);
+        statuses.clear();
+        outcome = b.session.tick();
+    }
+    ASSERT_EQ(outcome.readout, AcquisitionSession::Readout::ReadError);
+    EXPECT_EQ(static_cast<uint32_t>(outcome.status), 0xBFFF0005u);
+    EXPECT_TRUE(outcome.sampleTaken);
+    // Only the temperature answered in that tick.
+    EXPECT_EQ(statuses.count(), 1);
+    EXPECT_EQ(b.connection.current().handle, handle);
+    EXPECT_EQ(b.connection.connectionCount(), connections);
+    EXPECT_DOUBLE_EQ(b.logged(CHANNEL_HUMIDITY).last(), 40.0);
+    EXPECT_DOUBLE_EQ(b.logged(CHANNEL_EXT_TEMPERATURE_1).last(), 5.25);
+}
+
+// Whatever a listener does inside a tick, no second tick runs inside it.
+TEST(AcquisitionSession, ATickAskedForFromInsideATickDoesNothing)
+{
+    Bench b({steadyProbe("S0007")});
+    b.session.setInterval(1);
+    QVector<AcquisitionSession::Readout> inner;
+    QObject::connect(&b.session, &AcquisitionSession::channelStatus, &b.session,
+                     [&] { inner.append(b.session.tick().readout); });
+    b.startLogging();
+    b.ticks(1);
+    ASSERT_FALSE(inner.isEmpty());
+    for (AcquisitionSession::Readout r : inner)
+        EXPECT_EQ(r, AcquisitionSession::Readout::Busy);
+    EXPECT_EQ(b.session.data().count(), 2);
+}
+
+TEST(AcquisitionSession, AChangeOfUnitConvertsEverythingItKeepsAndIsARewrite)
+{
+    Bench b({steadyProbe("S0008")});
+    b.session.setMeasured(CHANNEL_EXT_TEMPERATURE_1, true);
+    b.session.setOffset(CHANNEL_TEMPERATURE, 1.0);
+    b.startLogging();
+    b.ticks(2);
+    const quint64 generation = b.session.dataGeneration();
+
+    ASSERT_TRUE(b.session.setTemperatureUnit(Fahrenheit));
+    EXPECT_NE(b.session.dataGeneration(), generation);
+    // 22.5 °C (21.5 + 1) is 72.5 °F; the offset is now 1.8 °F.
+    for (double t : b.logged(CHANNEL_TEMPERATURE))
+        EXPECT_NEAR(t, 72.5, 1e-9);
+    EXPECT_NEAR(b.session.offset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
+    for (double h : b.logged(CHANNEL_HUMIDITY))
+        EXPECT_DOUBLE_EQ(h, 40.0);
+    for (double t : b.logged(CHANNEL_EXT_TEMPERATURE_2))
+        EXPECT_TRUE(isNotMeasuredMarker(t));
+    EXPECT_NEAR(b.session.statistics().channel(CHANNEL_TEMPERATURE).maximum, 72.5, 1e-9);
+
+    // New readings arrive in the new unit with the converted offset.
+    b.ticks(1);
+    EXPECT_NEAR(b.logged(CHANNEL_TEMPERATURE).last(), 72.5, 1e-9);
+
+    // Kelvin and back to Celsius: the same values as at the start.
+    ASSERT_TRUE(b.session.setTemperatureUnit(Kelvin));
+    EXPECT_NEAR(b.logged(CHANNEL_TEMPERATURE).first(), 295.65, 1e-9);
+    ASSERT_TRUE(b.session.setTemperatureUnit(Celsius));
+    EXPECT_NEAR(b.logged(CHANNEL_TEMPERATURE).first(), 22.5, 1e-9);
+    EXPECT_NEAR(b.logged(CHANNEL_EXT_TEMPERATURE_1).first(), 5.25, 1e-9);
+    EXPECT_NEAR(b.session.offset(CHANNEL_TEMPERATURE), 1.0, 1e-9);
+
+    // The same unit again is no change.
+    const quint64 before = b.session.dataGeneration();
+    EXPECT_FALSE(b.session.setTemperatureUnit(Celsius));
+    EXPECT_EQ(b.session.dataGeneration(), before);
+}
+
+TEST(AcquisitionSession, AnOffsetChangeReoffsetsTheLoggedDataAndTheirStatistics)
+{
+    Bench b({steadyProbe("S0009")});
+    b.startLogging();
+    b.ticks(2);
+    const quint64 generation = b.session.dataGeneration();
+    b.session.setOffset(CHANNEL_HUMIDITY, -2.5);
+    EXPECT_NE(b.session.dataGeneration(), generation);
+    for (double h : b.logged(CHANNEL_HUMIDITY))
+        EXPECT_DOUBLE_EQ(h, 37.5);
+    EXPECT_DOUBLE_EQ(b.session.statistics().channel(CHANNEL_HUMIDITY).average, 37.5);
+    b.ticks(1);
+    EXPECT_DOUBLE_EQ(b.logged(CHANNEL_HUMIDITY).last(), 37.5);
+}
+
+TEST(AcquisitionSession, TheLiveFileGetsTheHeaderAndOneRecordPerSample)
+{
+    Bench b({steadyProbe("S0010")});
+    QTemporaryDir dir;
+    AcquisitionSession::LoggingTarget target;
+    target.path = dir.filePath(QStringLiteral("live.csv"));
+    target.layout = LoggingLayout::Semicolon;
+    target.header.deviceName = QStringLiteral("HQX01B");
+    target.header.serialNumber = QStringLiteral("S0010");
+    ASSERT_EQ(b.startLogging(target), AcquisitionSession::StartResult::Started);
+    b.ticks(2);
+    EXPECT_TRUE(b.session.isLoggingFileOpen());
+    b.session.stop();
+    EXPECT_FALSE(b.session.isLoggingFileOpen());
+
+    const QList<QByteArray> lines = readAll(target.path).split('\n');
+    const QByteArray header = LoggingFormat::header(LoggingLayout::Semicolon, target.header);
+    EXPECT_TRUE(readAll(target.path).startsWith(header));
+    int records = 0;
+    for (const QByteArray &line : lines)
+        records += line.contains(";21.5;40;") ? 1 : 0;
+    EXPECT_EQ(records, 3);
+}
+
+TEST(AcquisitionSession, AFileThatCannotBeWrittenEndsLoggingAndKeepsTheSample)
+{
+    struct Case {
+        LoggingLayout layout;
+        AcquisitionSession::StartResult start;
+    } const cases[] = {
+        // A header fails at once; the caller gives the file up.
+        {LoggingLayout::Text, AcquisitionSession::StartResult::StartedHeaderFailed},
+        // No header: the first record fails.
+        {LoggingLayout::Wxnow, AcquisitionSession::StartResult::Started},
+    };
+    for (const Case &c : cases) {
+        Bench b({steadyProbe("S0011")});
+        QSignalSpy failed(&b.session, &AcquisitionSession::loggingFileFailed);
+        AcquisitionSession::LoggingTarget target;
+        target.path = QStringLiteral("/dev/full");
+        target.layout = c.layout;
+        const AcquisitionSession::StartResult result = b.startLogging(target);
+        EXPECT_EQ(result, c.start);
+        if (result == AcquisitionSession::StartResult::StartedHeaderFailed)
+            b.session.abandonLoggingFile();
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("/dev/full"));
+        EXPECT_FALSE(failed.at(0).at(1).toString().isEmpty());
+        EXPECT_FALSE(b.session.isLogging());
+        EXPECT_FALSE(b.session.isLoggingFileOpen());
+        EXPECT_EQ(b.session.data().count(), 1);
+    }
+}
+
+TEST(AcquisitionSession, ClearingAndReplacingTheDataAreRewrites)
+{
+    Bench b({steadyProbe("S0012")});
+    b.startLogging();
+    b.ticks(1);
+    b.session.stop();
+    quint64 generation = b.session.dataGeneration();
+    b.session.clearData();
+    EXPECT_TRUE(b.session.data().isEmpty());
+    EXPECT_NE(b.session.dataGeneration(), generation);
+
+    LoggedData loaded;
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        loaded.series[ch] = {QPointF(0, 10.0 + ch), QPointF(60, 12.0 + ch)};
+    loaded.remarks = QStringList{QString(), QString()};
+    const double contained[CHANNEL_TABLE_SIZE] = {0.0, 0.5, 0.0, 0.0, 0.0};
+    generation = b.session.dataGeneration();
+    b.session.replaceData(std::move(loaded), contained);
+    EXPECT_NE(b.session.dataGeneration(), generation);
+    EXPECT_EQ(b.session.data().count(), 2);
+    EXPECT_DOUBLE_EQ(b.session.statistics().channel(CHANNEL_TEMPERATURE).average, 12.0);
+    // The loaded data contain an offset of 0.5: an offset of 0 takes it out.
+    b.session.setOffset(CHANNEL_TEMPERATURE, 0.0);
+    EXPECT_DOUBLE_EQ(b.logged(CHANNEL_TEMPERATURE).first(), 10.5);
+}
+
+} // namespace session_test

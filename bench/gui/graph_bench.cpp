@@ -165,8 +165,8 @@ Figures runWindow(int n)
     const double before = residentBytes();
     for (int i = 0; i < n; ++i) {
         for (SENSOR_CHANNEL ch : kChannels)
-            access.loggedSeries(ch).append(QPointF(i, sampleValue(ch, i)));
-        access.loggedRemarks().append(i % 5000 == 0 ? QStringLiteral("TH2: value too low") : QString());
+            access.session().loggedSeries(ch).append(QPointF(i, sampleValue(ch, i)));
+        access.session().loggedRemarks().append(i % 5000 == 0 ? QStringLiteral("TH2: value too low") : QString());
     }
 
     Figures f;
@@ -183,8 +183,8 @@ Figures runWindow(int n)
     int next = n;
     auto tick = [&] {
         for (SENSOR_CHANNEL ch : kChannels)
-            access.loggedSeries(ch).append(QPointF(next, sampleValue(ch, next)));
-        access.loggedRemarks().append(QString());
+            access.session().loggedSeries(ch).append(QPointF(next, sampleValue(ch, next)));
+        access.session().loggedRemarks().append(QString());
         ++next;
         window->displayDataLog();
         renderPlots(access.temperaturePlot(), access.humidityPlot(), image);
@@ -199,8 +199,8 @@ Figures runWindow(int n)
     // paints the view between ticks.
     f.tableTickMs = meanLoopMs([&] {
         for (SENSOR_CHANNEL ch : kChannels)
-            access.loggedSeries(ch).append(QPointF(next, sampleValue(ch, next)));
-        access.loggedRemarks().append(QString());
+            access.session().loggedSeries(ch).append(QPointF(next, sampleValue(ch, next)));
+        access.session().loggedRemarks().append(QString());
         ++next;
         window->displayDataLog();
     });

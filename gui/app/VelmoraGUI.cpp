@@ -34,11 +34,6 @@ QString VelmoraGUI::readApplicationVersion()
 
 VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
 {
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        ChannelState &state = m_channels[ch];
-        defaultValidRange(static_cast<SENSOR_CHANNEL>(ch), &state.validMin, &state.validMax);
-    }
-
     qRegisterMetaType<SENSOR_CHANNEL>("SENSOR_CHANNEL");
 
     QCoreApplication::setOrganizationName(SettingsIdentity::organizationName());
@@ -58,13 +53,19 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
 
     m_setupPanel = new SetupPanel(this);
     connectSetupPanel();
+    connectSession();
+    // The session starts from what the form and the dialog show before any setting.
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        m_session.setMeasured(ch, m_setupPanel->isMeasuredChecked(ch));
+    m_session.setInterval(ui.measIntervalBox->value());
+    m_session.setAveraging(ui.enableAveragingCheckBox->isChecked());
 
     m_tempUnitPanel = new TempUnitPanel(this);
     m_tempTimeScaleDraw = new QwtTimeScaleDraw(QStringLiteral("ssssss"));
     m_humTimeScaleDraw = new QwtTimeScaleDraw(QStringLiteral("ssssss"));
     createGaugeColorMaps();
 
-    m_valueTable = new ValueTable(ui.treeView_Table, &m_loggedData);
+    m_valueTable = new ValueTable(ui.treeView_Table, &m_session.data());
 
     initializeVariables();
     initializeGraphs();
@@ -228,7 +229,7 @@ void VelmoraGUI::initializeGuiSettings()
     temperatureUnitChanged(Celsius);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        m_setupPanel->setMeasuredChecked(ch, s.measured[ch]);
+        setMeasured(channel, s.measured[ch]);
         applyMeasuredChecked(channel, s.measured[ch]);
     }
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
@@ -249,6 +250,7 @@ void VelmoraGUI::initializeGuiSettings()
     ui.durationUnitChoice->setCurrentIndex(s.durationUnit);
     ui.measIntervalBox->setValue(s.measurementInterval);
     ui.enableAveragingCheckBox->setChecked(s.averaging);
+    m_session.setAveraging(s.averaging);
     ui.loggingControlChoice->setCurrentIndex(s.loggingMode);
     ui.numberOfSamplesValue->setValue(s.numberOfSamples);
     ui.durationOfLoggingValue->setValue(s.durationOfLogging);

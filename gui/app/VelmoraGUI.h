@@ -7,6 +7,7 @@
 #include "files/GuiSettings.h"
 #include "files/LoggingFile.h"
 #include "files/LoggingFormat.h"
+#include "measurement/AcquisitionSession.h"
 #include "measurement/LoggedData.h"
 #include "measurement/MeasurementSettings.h"
 #include "measurement/ChannelStatistics.h"
@@ -50,13 +51,14 @@ public:
     static QString readApplicationVersion();
 
     // Read access for the other parts of the program and for tests.
-    const ChannelState &channelState(SENSOR_CHANNEL channel) const { return m_channels[channel]; }
-    ChannelState &channelState(SENSOR_CHANNEL channel) { return m_channels[channel]; }
+    const ChannelState &channelState(SENSOR_CHANNEL channel) const { return m_session.channel(channel); }
+    // The acquisition session: the tick, the logged data, the logging state.
+    const AcquisitionSession &session() const { return m_session; }
     const DEVICE_SETTINGS &currentDevice() const { return m_connection.current(); }
     SetupPanel *setupPanel() const { return m_setupPanel; }
     QTimer *acquisitionTimer() const { return m_acquisitionTimer; }
-    const QString &tickMessage() const { return m_tickMessage; }
-    int temperatureUnit() const { return m_temperatureUnit; }
+    const QString &tickMessage() const { return m_session.tickMessage(); }
+    int temperatureUnit() const { return m_session.temperatureUnit(); }
     Ui::VelmoraGUIClass &form() { return ui; }
 
 public slots:
@@ -249,8 +251,6 @@ private:
 
     // The status-bar field that shows a channel's messages.
     QPushButton &channelStatusField(SENSOR_CHANNEL channel);
-    // The channel's name in status texts.
-    QString channelStatusName(SENSOR_CHANNEL channel) const;
 
     // Form.
     Ui::VelmoraGUIClass ui;
@@ -285,17 +285,11 @@ private:
     // of discovery, opening, suspend and reconnection (device/ProbeConnection.h).
     ProbeConnection m_connection;
 
-    // Acquisition.
+    // Acquisition: the session reads the connected probe (declared after the connection).
+    AcquisitionSession m_session{m_connection};
     QTimer *m_acquisitionTimer = nullptr;
-    ChannelState m_channels[CHANNEL_TABLE_SIZE];
-    QString m_tickMessage;
-    int m_ticksSinceSample = 0;
-    bool m_loggingActive = false;
-    // Names of the external channels recorded at the most recent logging start.
-    QString m_loggedExtName[2];
 
     // Channel configuration.
-    int m_temperatureUnit = Celsius;
     QString m_extChannelName[2] = {ChannelDefaults::extName(0), ChannelDefaults::extName(1)};
 
     // Settings.
@@ -340,20 +334,8 @@ private:
     // status-bar text that tells so.
     QString keepLoggedDataOverReconnection();
     // Acquisition and logging control.
-    // Tick counters (m_ticksSinceSample above): ticks since the last reset, which is the
-    // x of a logged sample, and the tick count at the last sample.
-    int m_tickCount = 0;
-    int m_lastSampleTick = 0;
-    // Sample count that ends logging in the "time" and "samples" modes.
-    int m_targetSampleCount = 100;
-    // Index of the logging control (manual, time, samples).
-    int m_loggingMode = LoggingManual;
     // A reading tick is running (possibly inside a message box of its own).
     bool m_tickRunning = false;
-    // Status of the latest driver readout.
-    ViStatus m_lastReadoutStatus = VI_SUCCESS;
-    // Logged data (measurement/LoggedData.h).
-    LoggedData m_loggedData;
     // Start of the measurement; the start label shows the date once a day has passed.
     QDate m_measStartDate;
     QTime m_measStartTime;
@@ -369,9 +351,6 @@ private:
     bool m_fileDataShown = false;
     int m_statisticsProcessedCount = 0;
     bool m_unsavedData = false;
-    // Display refresh requests consumed by the tick: one for all channels, one per channel.
-    bool m_displayRefreshPending = false;
-    bool m_firstValuePending[CHANNEL_TABLE_SIZE] = {};
     // Time axis format: the format text and the codes of the last two choices.
     QString m_timeFormat = QStringLiteral("ssssss");
     int m_timeFormatCode = 1;
@@ -383,10 +362,17 @@ private:
     bool m_humNarrowPending = false;
 
     // Acquisition steps.
-    void refreshLiveDisplayValues();
-    void takeSample(int interval, const double readings[]);
     bool beginLogging();
+    // What the window shows when logging ends (or is confirmed ended).
     void endLogging();
+    // Ends logging if it runs; otherwise shows the idle state again.
+    void stopLogging();
+    // The session's logging state on the start/stop button (checked while logging).
+    void showLoggingState(AcquisitionSession::State state);
+    // The session's signals into the window.
+    void connectSession();
+    // A channel's measured setting, in the session and in the settings dialog.
+    void setMeasured(SENSOR_CHANNEL channel, bool measured);
     void recordMeasurementSettings();
     void markStartDateAfterMidnight();
     void enableLoggingBoxWhileIdle();
@@ -400,8 +386,8 @@ private:
     void resetZoomBases();
     void setPlotAxisTitles(const QString &temperatureTitle, const QString &humidityTitle);
     // Live values and statistics.
-    // Minimum, average, maximum and fluctuation of the logged samples in the results box.
-    LoggedStatistics m_statistics;
+    // Label texts written into the results box, so that only changed ones are written.
+    StatisticLabelCache m_statisticLabels;
     // Graph and value table operations the statistics use.
     void getCurveDataRange(GraphAxis axis, double &minimum, double &maximum);
     void applyNarrowAxisWindow(GraphAxis axis, double minimum, double maximum);
@@ -416,9 +402,6 @@ private:
     // bar range and window slots then leave the box limits alone).
     int m_previousUnit = -1;
     bool m_unitChangeInProgress = false;
-    // Per channel (index 1 … 4): the offset contained in the logged data, in the display
-    // unit. The offset added to new readings is the offset box's value.
-    double m_appliedOffset[CHANNEL_TABLE_SIZE] = {};
     // Curve shown in the graph; edge detection of a channel being switched on.
     bool m_displayed[CHANNEL_TABLE_SIZE] = {};
     bool m_measuredNow[CHANNEL_TABLE_SIZE] = {};
@@ -478,22 +461,12 @@ private:
     void applyAnalogRange(SENSOR_CHANNEL channel);
     // Bar ranges := measurement ranges; gauges emptied; the dialog's range boxes follow.
     void resetAnalogRangesToSensorRange();
-    // Live logging file. openLoggingFile() (re)opens the file at the current save path
-    // (m_guiSettings.saveDataPath), truncating it, in the layout chosen by the browse
-    // dialog; it answers false and leaves no file open when there is no path or no
-    // layout or the file cannot be created. writeLoggingHeader() writes nothing for the
-    // wxnow layout; both writers do nothing while no file is open.
-    bool openLoggingFile();
-    void closeLoggingFile();
-    bool isLoggingFileOpen() const { return m_loggingFile.isOpen(); }
-    // The writers answer false when the file did not take everything (a full disk, say).
-    bool writeLoggingHeader();
-    // One record of the samples (index 1 … 4); an external channel not measured is
-    // written as "--".
-    bool writeLoggingRecord(int sampleTime, const double samples[], const bool measured[]);
-    // The logging file failed: it is closed, logging stops with a message, and what was
-    // logged stays in memory.
-    void loggingFileFailed();
+    // Live logging file. Where logging writes its live file, in the layout chosen by the browse dialog, and
+    // the header it starts with.
+    AcquisitionSession::LoggingTarget loggingTarget() const;
+    // The logging file failed: the session has closed it and stopped logging, keeping
+    // what was logged; the user is told.
+    void loggingFileFailed(const QString &path, const QString &reason);
 
     // Colour maps owned by the gauges (not by the window).
     QwtLinearColorMap *m_gaugeColorMap[CHANNEL_TABLE_SIZE] = {};
@@ -508,8 +481,6 @@ private:
     bool m_gaugeAutoScalePending[CHANNEL_TABLE_SIZE] = {false, true, true, true, true};
     // Filter text picked in the logging path dialog (kept until the program ends).
     QString m_loggingFileFilter;
-    LoggingLayout m_loggingLayout = LoggingLayout::None;
-    LoggingFile m_loggingFile;
     // Device arrivals.
     // Source of device arrivals (owned through the parent chain; never unregistered).
     class DeviceArrivalSource *m_deviceNotification = nullptr;

@@ -157,7 +157,7 @@ void VelmoraGUI::fitLiveDisplay()
     // The narrowest value label in use.
     int a = qMin(m_channelWidgets[CHANNEL_TEMPERATURE].value->width(), m_channelWidgets[CHANNEL_HUMIDITY].value->width());
     for (SENSOR_CHANNEL ch : {CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2}) {
-        if (m_setupPanel && m_setupPanel->isMeasuredChecked(ch))
+        if (m_session.isMeasured(ch))
             a = qMin(a, m_channelWidgets[ch].value->width());
     }
 

@@ -59,6 +59,7 @@ void VelmoraGUI::setExtNameWidgetsEnabled(SENSOR_CHANNEL channel, bool enabled)
 void VelmoraGUI::applyMeasuredChecked(SENSOR_CHANNEL n, bool on)
 {
     WaitCursor wait;
+    m_session.setMeasured(n, on);
     if (m_setupPanel) {
         m_setupPanel->setDisplayedEnabled(n, on);
         if (n != CHANNEL_HUMIDITY)
@@ -88,7 +89,7 @@ void VelmoraGUI::applyMeasuredChecked(SENSOR_CHANNEL n, bool on)
         setLcdNumbersSmall(n);
         ui.tab_measurement->update();
         m_gaugeAutoScalePending[n] = true;
-        m_firstValuePending[n] = true;
+        m_session.requestLiveRefresh(n);
     }
 
     m_measuredBefore[n] = m_measuredNow[n];
@@ -102,7 +103,7 @@ void VelmoraGUI::applyDisplayedChecked(SENSOR_CHANNEL n, bool on)
 {
     WaitCursor wait;
     m_displayed[n] = on;
-    if (!ui.StartStopButton->isChecked()) {
+    if (!m_session.isLogging()) {
         if (m_setupPanel)
             m_setupPanel->setOffsetEnabled(n, on);
         setExtNameWidgetsEnabled(n, on);
@@ -138,13 +139,13 @@ void VelmoraGUI::redrawUnlessFileData()
 
 bool VelmoraGUI::hasReading(SENSOR_CHANNEL channel) const
 {
-    const ChannelState &s = m_channels[channel];
+    const ChannelState &s = m_session.channel(channel);
     return hasValue(s.lastValue) && hasValue(s.displayValue);
 }
 
 void VelmoraGUI::applyReference(SENSOR_CHANNEL r, bool on)
 {
-    if (ui.StartStopButton->isChecked() || !m_setupPanel)
+    if (m_session.isLogging() || !m_setupPanel)
         return;
     WaitCursor wait;
     m_setupPanel->setEqualizedChecked(r, on);
@@ -155,9 +156,10 @@ void VelmoraGUI::applyReference(SENSOR_CHANNEL r, bool on)
             m_setupPanel->setEqualizedChecked(k, false);
             // A channel without a value yet has nothing to be referenced to (and the
             // reference itself nothing to give).
-            if (m_setupPanel->isMeasuredChecked(k) && hasReading(k) && hasReading(r)) {
-                const double offset = ChannelRules::referenceOffset(
-                    m_setupPanel->getOffset(k), m_channels[k].displayValue, m_channels[r].displayValue);
+            if (m_session.isMeasured(k) && hasReading(k) && hasReading(r)) {
+                const double offset =
+                    ChannelRules::referenceOffset(m_session.offset(k), m_session.channel(k).displayValue,
+                                                  m_session.channel(r).displayValue);
                 applyOffset(k, offset);
             }
         } else {
@@ -177,23 +179,17 @@ void VelmoraGUI::applyOffset(SENSOR_CHANNEL n, double off)
 
 void VelmoraGUI::setOffset(SENSOR_CHANNEL n, double off)
 {
-    // The box is the one place the offset is kept: what it holds (within its limits,
-    // to its decimals) is what new readings get and what the logged data contain.
+    // The offset is what the box takes (within its limits, to its decimals): the session
+    // adds it to new readings and re-offsets the logged data to it.
     m_setupPanel->setOffsetBox(n, SetupPanel::BoxValue, off);
-    off = m_setupPanel->getOffset(n);
-
-    SampleSeries &series = m_loggedData.series[n];
-    ChannelRules::reoffsetSeries(series, m_appliedOffset[n], off);
-    m_appliedOffset[n] = off;
-    if (!series.isEmpty())
-        m_channels[n].displayValue = series.last().y();
+    m_session.setOffset(n, m_setupPanel->getOffset(n));
 }
 
 void VelmoraGUI::recomputeStatistics()
 {
     // Logged data that changed in place (unit, offset) get their statistics anew; while
     // logging runs, the next sample does it.
-    if (m_loggedData.isEmpty() || ui.StartStopButton->isChecked())
+    if (m_session.data().isEmpty() || m_session.isLogging())
         return;
     m_statisticsResetRequest = true;
     m_forceStatistics = true;
@@ -266,13 +262,13 @@ void VelmoraGUI::setColourWindow(SENSOR_CHANNEL n, double low, double high)
     renewRangeBoxes(n);
     m_analogRangeLow[n] = m_setupPanel->getAnalogLow(n);
     m_analogRangeHigh[n] = m_setupPanel->getAnalogHigh(n);
-    setGaugeStateColor(n, m_channels[n].displayValue);
+    setGaugeStateColor(n, m_session.channel(n).displayValue);
 }
 
 void VelmoraGUI::applyWindow(SENSOR_CHANNEL n, bool high, double value)
 {
     (high ? m_analogRangeHigh : m_analogRangeLow)[n] = value;
-    setGaugeStateColor(n, m_channels[n].displayValue);
+    setGaugeStateColor(n, m_session.channel(n).displayValue);
     if (!m_setupPanel)
         return;
     if (!m_unitChangeInProgress)
@@ -312,9 +308,9 @@ void VelmoraGUI::setSensExtName2(const QString &name)
 
 void VelmoraGUI::signalNameChanged()
 {
-    const QString t = TemperatureUnits::unitTitle(m_temperatureUnit, tr("Temperature"));
-    const QString e1 = TemperatureUnits::unitTitle(m_temperatureUnit, m_extChannelName[0]);
-    const QString e2 = TemperatureUnits::unitTitle(m_temperatureUnit, m_extChannelName[1]);
+    const QString t = TemperatureUnits::unitTitle(m_session.temperatureUnit(), tr("Temperature"));
+    const QString e1 = TemperatureUnits::unitTitle(m_session.temperatureUnit(), m_extChannelName[0]);
+    const QString e2 = TemperatureUnits::unitTitle(m_session.temperatureUnit(), m_extChannelName[1]);
     ui.propMeasTempLabel->setText(t);
     ui.propMeasTempExt1Label->setText(e1);
     ui.propMeasTempExt2Label->setText(e2);
@@ -349,8 +345,8 @@ void VelmoraGUI::setSensEnabled(bool on)
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
         p->setMeasuredEnabled(ch, !isExternalChannel(channel)
-                                      || m_channels[ch].availability != CHANNEL_NOT_AVAILABLE);
-        if (p->isMeasuredChecked(ch)) {
+                                      || m_session.channel(channel).availability != CHANNEL_NOT_AVAILABLE);
+        if (m_session.isMeasured(channel)) {
             if (channel != CHANNEL_HUMIDITY)
                 p->setEqualizedEnabled(ch, true);
             p->setAnalogRangeEnabled(ch, true);
@@ -369,7 +365,7 @@ void VelmoraGUI::collectMeasChanActive()
     int mask = 0;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const bool active = m_fileDataShown ? m_measurementSettings.channelInData[ch]
-                                            : m_setupPanel && m_setupPanel->isMeasuredChecked(ch);
+                                            : m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch));
         if (active)
             mask |= 1 << (ch - FIRST_CHANNEL);
     }
@@ -411,9 +407,8 @@ void VelmoraGUI::setSensDefault()
 
     p->setMeasuredEnabled(CHANNEL_TEMPERATURE, true);
     p->setMeasuredEnabled(CHANNEL_HUMIDITY, true);
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        p->setMeasuredChecked(ch, ch == CHANNEL_TEMPERATURE || ch == CHANNEL_HUMIDITY);
-    }
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        setMeasured(ch, ch == CHANNEL_TEMPERATURE || ch == CHANNEL_HUMIDITY);
     setSensMeasuredChecked_3(false);
     setSensMeasuredChecked_4(false);
 
@@ -436,7 +431,7 @@ void VelmoraGUI::setSensDefault()
     for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
         p->setEqualizedEnabled(ch, ch == CHANNEL_TEMPERATURE);
 
-    if (!ui.StartStopButton->isChecked()) {
+    if (!m_session.isLogging()) {
         for (SENSOR_CHANNEL r : TEMPERATURE_CHANNELS) {
             p->setEqualizedChecked(r, false);
             for (SENSOR_CHANNEL k : TEMPERATURE_CHANNELS) {
@@ -449,6 +444,7 @@ void VelmoraGUI::setSensDefault()
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         p->setOffsetEnabled(ch, !isExternalChannel(static_cast<SENSOR_CHANNEL>(ch)));
         p->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+        m_session.setOffset(static_cast<SENSOR_CHANNEL>(ch), 0.0);
     }
 
     for (int i = 0; i < 2; ++i) {
@@ -475,6 +471,7 @@ void VelmoraGUI::settingsToDefault()
 {
     ui.measIntervalBox->setValue(1);
     ui.enableAveragingCheckBox->setChecked(true);
+    m_session.setAveraging(true);
     ui.loggingControlChoice->setCurrentIndex(LoggingManual);
     ui.numberOfSamplesValue->setValue(100);
     ui.durationOfLoggingValue->setValue(10.0);
@@ -488,9 +485,7 @@ void VelmoraGUI::settingsToDefault()
 
     auto recalculate = [this] {
         WaitCursor wait;
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-            m_channels[ch].averageSum = 0.0;
-        m_ticksSinceSample = 0;
+        m_session.restartInterval();
         updateLoggingTexts(ui.loggingControlChoice->currentIndex());
         calculateMeasurementSettings();
         resetCurvePens();

@@ -74,8 +74,7 @@ void VelmoraGUI::changeThermistorParameter(int index, int parameter, double valu
                                                               : &m_thermBeta[index];
 
     auto send = [&](double r0, double t0, double beta) {
-        m_lastReadoutStatus = sendThermistorParams(index, r0, t0, beta);
-        if (!kvhqxIsError(m_lastReadoutStatus))
+        if (!kvhqxIsError(sendThermistorParams(index, r0, t0, beta)))
             return true;
         deviceDisconnectRequest(true);
         return false;

@@ -9,14 +9,6 @@
 #include <QSignalBlocker>
 #include <qwt_thermo.h>
 
-namespace {
-double convertedValue(double value, int from, int to)
-{
-    // The "no value yet" marker is not a temperature, nor is the "not measured" one.
-    return value == NO_VALUE_YET ? value : TemperatureUnits::convertLoggedTemperature(value, from, to);
-}
-} // namespace
-
 void VelmoraGUI::convertAnalogRanges(int from, int to)
 {
     for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
@@ -48,15 +40,13 @@ void VelmoraGUI::analogLimitsKelvinToFahrenheit() { convertAnalogLimits(Kelvin, 
 
 void VelmoraGUI::temperatureUnitChanged(int tempUnit)
 {
-    // A local copy of the decision: the slots run below may not end the conversion.
-    const bool converting = TemperatureUnits::isConversion(m_temperatureUnit, tempUnit);
-    if (tempUnit != m_temperatureUnit)
-        m_previousUnit = m_temperatureUnit;
-    m_unitChangeInProgress = tempUnit != m_temperatureUnit;
+    const int current = m_session.temperatureUnit();
+    if (tempUnit != current)
+        m_previousUnit = current;
+    m_unitChangeInProgress = tempUnit != current;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    m_temperatureUnit = tempUnit;
     if (m_setupPanel) {
         // The combo box follows without running this slot a second time.
         const QSignalBlocker blocker(m_setupPanel);
@@ -65,27 +55,12 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
 
     if (m_unitChangeInProgress) {
         const int from = m_previousUnit;
-        double offsets[CHANNEL_TABLE_SIZE] = {};
-        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
-            offsets[ch] = m_setupPanel->getOffset(ch);
-        const int n = getVecLength();
-
-        if (converting) {
+        // The session converts what it keeps: logged data, live values, running sums
+        // and offsets. The window converts what it shows: ranges, bars and windows.
+        if (m_session.setTemperatureUnit(tempUnit)) {
             for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
-                offsets[ch] = TemperatureUnits::convertDifference(offsets[ch], from, tempUnit);
-                QVector<QPointF> &series = m_loggedData.series[ch];
-                for (int i = 0; i < n && i < series.size(); ++i)
-                    series[i].setY(TemperatureUnits::convertLoggedTemperature(series[i].y(), from, tempUnit));
                 m_measRangeMin[ch] = TemperatureUnits::convertTemperature(m_measRangeMin[ch], from, tempUnit);
                 m_measRangeMax[ch] = TemperatureUnits::convertTemperature(m_measRangeMax[ch], from, tempUnit);
-                // The live values follow, so that the labels and the next average agree.
-                ChannelState &state = m_channels[ch];
-                state.lastValue = convertedValue(state.lastValue, from, tempUnit);
-                state.displayValue = convertedValue(state.displayValue, from, tempUnit);
-                // The readings summed for the running interval's average, too: the next
-                // sample must not mix units.
-                state.averageSum =
-                    TemperatureUnits::convertTemperatureSum(state.averageSum, m_ticksSinceSample, from, tempUnit);
             }
             m_measRangeUnit = tempUnit;
             convertAnalogRanges(from, tempUnit);
@@ -99,8 +74,7 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
         for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
             // The converted data hold the converted offset; the box may hold less (its
             // limits and decimals), and the data follow the box.
-            m_appliedOffset[ch] = offsets[ch];
-            setOffset(ch, offsets[ch]);
+            setOffset(ch, m_session.offset(ch));
 
             applyAnalogRange(ch);
             if (QwtThermo *thermo = gauge(ch))
@@ -111,9 +85,6 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
                 m_setupPanel->setMeasRangeMaxText(ch, m_measRangeMax[ch]);
             }
             renewRangeBoxes(ch);
-
-            if (n > 0 && n <= m_loggedData.series[ch].size())
-                m_channels[ch].displayValue = m_loggedData.series[ch][n - 1].y();
         }
 
         resetValueTable();

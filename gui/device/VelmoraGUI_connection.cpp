@@ -53,11 +53,10 @@ void VelmoraGUI::initializeDevice()
 
     if (m_connection.connectionCount() != 1)
         return;
-    m_displayRefreshPending = true;
+    m_session.requestLiveRefresh();
     showLiveDisplayPage();
     m_acquisitionTimer->start(kTimerPeriodMs);
-    ui.StartStopButton->setChecked(false);
-    startStopToggled(false);
+    stopLogging();
     resetAnalogRangesToSensorRange();
     collectMeasChanActive();
     displayDataMeas();
@@ -109,15 +108,14 @@ void VelmoraGUI::autoConnectDevice()
         // may be the only copy): logging ends with its file closed whole, and the data,
         // statistics and unsaved flag stay for the user to save.
         QString notice;
-        if (m_loggedData.isEmpty())
+        if (m_session.data().isEmpty())
             clearAllMeasurements(true);
         else
             notice = keepLoggedDataOverReconnection();
         m_connection.countConnection();
         m_connection.endSuspend();
-        m_displayRefreshPending = true;
-        ui.StartStopButton->setChecked(false);
-        startStopToggled(false);
+        m_session.requestLiveRefresh();
+        stopLogging();
         readDataFromDevice();
         // The acquisition runs on every connection, whichever path made it.
         if (!m_acquisitionTimer->isActive())
@@ -130,15 +128,11 @@ void VelmoraGUI::autoConnectDevice()
 
 QString VelmoraGUI::keepLoggedDataOverReconnection()
 {
-    const bool wasLogging = m_loggingActive;
+    const bool wasLogging = m_session.isLogging();
     clearAktualMeasurements();
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_channels[ch].averageSum = 0.0;
-    m_ticksSinceSample = 0;
-    if (wasLogging) {
-        ui.StartStopButton->setChecked(false);
-        startStopToggled(false);
-    }
+    m_session.restartInterval();
+    if (wasLogging)
+        stopLogging();
     return wasLogging ? tr("Device reconnected: logging stopped, the logged data are kept")
                       : tr("Device reconnected: the logged data are kept");
 }
@@ -213,8 +207,9 @@ bool VelmoraGUI::readSensorRange(SENSOR_CHANNEL channel, bool showWarnings)
 
     // A limit the probe answers without a value (a completion code) is its default.
     auto readLimit = [&](ViInt32 attribute, double *value) {
-        m_lastReadoutStatus = ProbeAdapter::readChannel(type, m_connection.current().handle, channel, attribute, value);
-        if (kvhqxIsError(m_lastReadoutStatus)) {
+        const ViStatus status =
+            ProbeAdapter::readChannel(type, m_connection.current().handle, channel, attribute, value);
+        if (kvhqxIsError(status)) {
             deviceDisconnectRequest(true);
             return false;
         }
@@ -234,7 +229,7 @@ bool VelmoraGUI::readSensorRange(SENSOR_CHANNEL channel, bool showWarnings)
         warn(false, minimum, bounds.lower);
         minimum = bounds.lower;
     }
-    m_channels[channel].validMin = minimum;
+    m_session.setValidRange(channel, minimum, m_session.channel(channel).validMax);
 
     double maximum = bounds.upper;
     if (!readLimit(KVHQX_ATTR_MAXIMUM, &maximum))
@@ -245,12 +240,12 @@ bool VelmoraGUI::readSensorRange(SENSOR_CHANNEL channel, bool showWarnings)
         warn(true, maximum, bounds.upper);
         maximum = bounds.upper;
     }
-    m_channels[channel].validMax = maximum;
+    m_session.setValidRange(channel, minimum, maximum);
 
     // Into the display unit (humidity stays in %).
-    m_measRangeMin[channel] = convertWithOffset(channel, m_temperatureUnit, 0.0, minimum);
-    m_measRangeMax[channel] = convertWithOffset(channel, m_temperatureUnit, 0.0, maximum);
-    m_measRangeUnit = m_temperatureUnit;
+    m_measRangeMin[channel] = convertWithOffset(channel, m_session.temperatureUnit(), 0.0, minimum);
+    m_measRangeMax[channel] = convertWithOffset(channel, m_session.temperatureUnit(), 0.0, maximum);
+    m_measRangeUnit = m_session.temperatureUnit();
     if (m_setupPanel) {
         m_setupPanel->setMeasRangeMinText(channel, m_measRangeMin[channel]);
         m_setupPanel->setMeasRangeMaxText(channel, m_measRangeMax[channel]);
@@ -270,7 +265,7 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
         const double limit = ch == CHANNEL_HUMIDITY ? 10.0 : 500.0;
         m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMinimum, -limit);
         m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMaximum, limit);
-        setOffset(static_cast<SENSOR_CHANNEL>(ch), m_setupPanel->getOffset(ch));
+        setOffset(static_cast<SENSOR_CHANNEL>(ch), m_session.offset(static_cast<SENSOR_CHANNEL>(ch)));
     }
 
     // Thermistor parameters: the probe's values into the window and the boxes, its
@@ -324,7 +319,7 @@ bool VelmoraGUI::switchToDevice(DEVICE_SETTINGS *dev)
 
     m_connection.take(*entry);
     clearAllMeasurements(true);
-    startStopToggled(false);
+    stopLogging();
     readDataFromDevice();
     readDeviceParameters(&m_connection.current());
     resetAnalogRangesToSensorRange();
@@ -349,13 +344,12 @@ void VelmoraGUI::deviceChange(const DEVICE_SETTINGS *device)
 
     fitLiveDisplay();
     clearAllMeasurements(true);
-    m_displayRefreshPending = true;
+    m_session.requestLiveRefresh();
     showLiveDisplayPage();
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
         m_gaugeAutoScalePending[ch] = true;
     m_acquisitionTimer->start(kTimerPeriodMs);
-    ui.StartStopButton->setChecked(false);
-    startStopToggled(false);
+    stopLogging();
 }
 
 void VelmoraGUI::resetChannelSettingsAfterDisconnect()
@@ -382,8 +376,7 @@ void VelmoraGUI::deviceDisconnectRequest()
         return;
 
     disconnectDevice(m_connection.current().handle);
-    startStopToggled(false);
-    ui.StartStopButton->setChecked(false);
+    stopLogging();
     resetChannelSettingsAfterDisconnect();
     enableDisableSettings(0);
     if (m_setupPanel)
@@ -397,14 +390,12 @@ void VelmoraGUI::deviceDisconnectRequest(bool connection_lost)
 {
     if (m_connection.current().handle != HANDLE_NONE && connection_lost) {
         disconnectDevice(m_connection.current().handle);
-        ui.StartStopButton->setChecked(false);
-        startStopToggled(false);
+        stopLogging();
         enableDisableSettings(0);
         Prompt::warning(this, tr("Temperature Sensor Probe GUI - Disconnect Warning"),
                         tr("The connection to the device was lost!\nCheck USB-connection.\n\nYou can save some "
                            "measurement and/or\nconfiguration data before trying to reconnect.\n"),
                         QMessageBox::Ok);
-        m_lastReadoutStatus = VI_SUCCESS;
         enableDisableSettings(0);
         // Offsets and the reference stay: they hold for the data logged so far and for
         // the probe when it comes back.

@@ -56,7 +56,7 @@ bool VelmoraGUI::saveTextDataFile(const QString &filename)
 {
     const QChar delimiter = delimiterForFileName(filename);
     DataFileWriter::SampleColumns columns;
-    columns.temperatureUnit = m_temperatureUnit;
+    columns.temperatureUnit = m_session.temperatureUnit();
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i)
         columns.extName[i] = m_extChannelName[i];
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
@@ -64,9 +64,9 @@ bool VelmoraGUI::saveTextDataFile(const QString &filename)
         // The probe's lower limit (°C; humidity %) in the display unit, as the samples
         // are: compared in °C, a valid °F reading below -40 could fall under it, and a
         // reading held at the limit (0 in K) would not.
-        const double limit = m_channels[ch].validMin;
+        const double limit = m_session.channel(static_cast<SENSOR_CHANNEL>(ch)).validMin;
         columns.lowerLimit[ch] =
-            isTemperatureChannel(ch) ? TemperatureUnits::convertTemperature(limit, Celsius, m_temperatureUnit) : limit;
+            isTemperatureChannel(ch) ? TemperatureUnits::convertTemperature(limit, Celsius, m_session.temperatureUnit()) : limit;
     }
     const SettingsBlock block = currentSettingsBlock();
 
@@ -74,7 +74,7 @@ bool VelmoraGUI::saveTextDataFile(const QString &filename)
     {
         WaitCursor wait;
         saved = DataFileWriter::saveAtomically(filename, [&](QIODevice &out) {
-            return DataFileWriter::writeDataFile(out, block, delimiter, m_loggedData, columns);
+            return DataFileWriter::writeDataFile(out, block, delimiter, m_session.data(), columns);
         });
     }
     if (!saved)
@@ -97,13 +97,13 @@ SettingsBlock VelmoraGUI::currentSettingsBlock() const
     b.guiRevision = readApplicationVersion();
     b.driverRevision = currentDevice().driverRevision;
     b.firmwareRevision = currentDevice().firmwareRevision;
-    b.temperatureUnit = m_temperatureUnit;
+    b.temperatureUnit = m_session.temperatureUnit();
     const SetupPanel *p = m_setupPanel;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         ChannelSettings &c = b.channel[ch];
-        c.measured = p && p->isMeasuredChecked(ch);
+        c.measured = m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch));
         c.displayed = p && p->isDisplayedChecked(ch);
-        c.offset = p ? p->getOffset(ch) : 0.0;
+        c.offset = m_session.offset(static_cast<SENSOR_CHANNEL>(ch));
         c.displayMinimum = p ? p->getAnalogMin(ch) : m_analogRangeMin[ch];
         c.displayMaximum = p ? p->getAnalogMax(ch) : m_analogRangeMax[ch];
         c.limitLow = p ? p->getAnalogLow(ch) : m_analogRangeLow[ch];
@@ -116,8 +116,8 @@ SettingsBlock VelmoraGUI::currentSettingsBlock() const
         b.thermistor[i].t0 = p ? p->getThermT0(ch, SetupPanel::BoxValue) : m_thermT0[i];
         b.thermistor[i].beta = p ? p->getThermBeta(ch, SetupPanel::BoxValue) : m_thermBeta[i];
     }
-    b.measurementInterval = ui.measIntervalBox->value();
-    b.averaging = ui.enableAveragingCheckBox->isChecked();
+    b.measurementInterval = m_session.interval();
+    b.averaging = m_session.averaging();
     b.loggingControl = ui.loggingControlChoice->currentIndex();
     b.numberOfSamples = ui.numberOfSamplesValue->value();
     b.durationOfLogging = ui.durationOfLoggingValue->value();
@@ -132,14 +132,14 @@ int VelmoraGUI::checkSettingsChanged()
     const SetupPanel *p = m_setupPanel;
     bool changed = false;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL && p; ++ch) {
-        changed = changed || p->isMeasuredChecked(ch) != m.measuredAtStart[ch] ||
-                  p->isDisplayedChecked(ch) != m.displayed[ch] || p->getOffset(ch) != m.offset[ch];
+        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+        changed = changed || m_session.isMeasured(channel) != m.measuredAtStart[ch] ||
+                  p->isDisplayedChecked(ch) != m.displayed[ch] || m_session.offset(channel) != m.offset[ch];
     }
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i)
         changed = changed || m_extChannelName[i] != m.extName[i];
-    changed = changed || m_temperatureUnit != m.temperatureUnit ||
-              ui.measIntervalBox->value() != m.measurementInterval ||
-              ui.enableAveragingCheckBox->isChecked() != m.averaging ||
+    changed = changed || m_session.temperatureUnit() != m.temperatureUnit ||
+              m_session.interval() != m.measurementInterval || m_session.averaging() != m.averaging ||
               ui.loggingControlChoice->currentIndex() != m.loggingControl ||
               ui.numberOfSamplesValue->value() != m.numberOfSamples ||
               ui.durationOfLoggingValue->value() != m.durationOfLogging ||
@@ -161,8 +161,7 @@ int VelmoraGUI::checkSettingsChanged()
     const MeasurementSettings snapshot = m;
     temperatureUnitChanged(snapshot.temperatureUnit);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        if (m_setupPanel)
-            m_setupPanel->setMeasuredChecked(ch, snapshot.measuredAtStart[ch]);
+        setMeasured(static_cast<SENSOR_CHANNEL>(ch), snapshot.measuredAtStart[ch]);
         applyMeasuredChecked(static_cast<SENSOR_CHANNEL>(ch), snapshot.measuredAtStart[ch]);
         if (m_setupPanel)
             m_setupPanel->setDisplayedChecked(ch, snapshot.displayed[ch]);
@@ -211,13 +210,11 @@ bool VelmoraGUI::readTextDataFile(const QString &filename)
     m_humAutoScaleRequested = m_humNarrowPending = isZoomAutoScale(HumidityAxis);
     m_fileSettings = result->settings;
     takeTestetValuesToWorkWith(true);
-    m_loggedData.swap(result->data);
     // The samples contain the file's offsets.
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_appliedOffset[ch] = m_fileSettings.offset[ch];
+    m_session.replaceData(std::move(result->data), m_fileSettings.offset);
     collectMeasChanActive();
 
-    const int count = m_loggedData.count();
+    const int count = m_session.data().count();
     if (count <= 1) {
         QApplication::restoreOverrideCursor();
         Prompt::warning(this, tr("Temperature Sensor Probe GUI - Data Display Warning"),
@@ -239,10 +236,7 @@ bool VelmoraGUI::readTextDataFile(const QString &filename)
     signalNameChanged();
 
     // The last sample is what the live displays show.
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        if (count > 0)
-            m_channels[ch].lastValue = m_channels[ch].displayValue = m_loggedData.series[ch].last().y();
-    }
+    m_session.takeLiveValuesFromData();
     m_statisticsProcessedCount = 0;
     m_forceStatistics = true;
     displayDataLog();
@@ -296,12 +290,12 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         // A channel whose sensor is missing keeps its selection.
         if (p && p->isMeasuredEnabled(ch)) {
-            p->setMeasuredChecked(ch, f.measured[ch] == 1);
+            setMeasured(static_cast<SENSOR_CHANNEL>(ch), f.measured[ch] == 1);
             applyMeasuredChecked(static_cast<SENSOR_CHANNEL>(ch), f.measured[ch] == 1);
         }
     }
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        if (p && p->isMeasuredChecked(ch)) {
+        if (p && m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch))) {
             p->setDisplayedChecked(ch, f.displayed[ch] == 1);
             applyDisplayedChecked(static_cast<SENSOR_CHANNEL>(ch), f.displayed[ch] == 1);
         }
@@ -326,7 +320,7 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
 
     if (!dataFile) {
         // Without logged data the start is the file's; held data keep their own start.
-        if (m_loggedData.isEmpty()) {
+        if (m_session.data().isEmpty()) {
             m_measStartDate = f.measurementDate;
             m_measStartTime = f.measurementTime;
             setTimeAxesBase(m_measStartDate, m_measStartTime);
@@ -342,7 +336,7 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
         m.measuredAtStart[ch] = f.measured[ch] == 1;
         m.channelInData[ch] = f.displayed[ch] == 1;
         m.displayed[ch] = f.displayed[ch] == 1;
-        m.offset[ch] = p ? p->getOffset(ch) : f.offset[ch];
+        m.offset[ch] = m_session.offset(static_cast<SENSOR_CHANNEL>(ch));
     }
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i)
         m.extName[i] = f.extName[i];
@@ -377,6 +371,7 @@ void VelmoraGUI::applyLoggingControls(int interval, bool averaging, int loggingC
 {
     ui.measIntervalBox->setValue(interval);
     ui.enableAveragingCheckBox->setChecked(averaging);
+    m_session.setAveraging(averaging);
     ui.loggingControlChoice->setCurrentIndex(loggingControl);
     ui.numberOfSamplesValue->setValue(samples);
     ui.durationOfLoggingValue->setValue(duration);
@@ -437,7 +432,7 @@ bool VelmoraGUI::readTextConfigFile(const QString &filename)
     showLiveDisplayPage();
     enableDisableSettings(0);
     // The label names the data shown; only without data does it name the configuration.
-    if (m_loggedData.isEmpty()) {
+    if (m_session.data().isEmpty()) {
         m_fileStatusLabel.setText(QStringLiteral("%1 %2").arg(
             filename, QDateTime(m_fileSettings.measurementDate, m_fileSettings.measurementTime)
                           .toString(QLatin1String(kStartFormat))));

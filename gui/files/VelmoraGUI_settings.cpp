@@ -66,11 +66,11 @@ void VelmoraGUI::readGuiSettings()
 void VelmoraGUI::saveGuiSettings()
 {
     GuiSettings s = m_guiSettings;
-    const int unit = m_temperatureUnit;
+    const int unit = m_session.temperatureUnit();
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        s.measured[ch] = m_setupPanel->isMeasuredChecked(ch);
+        s.measured[ch] = m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch));
         s.displayed[ch] = m_setupPanel->isDisplayedChecked(ch);
-        const double offset = m_setupPanel->getOffset(ch);
+        const double offset = m_session.offset(static_cast<SENSOR_CHANNEL>(ch));
         const double low = m_setupPanel->getAnalogLow(ch);
         const double high = m_setupPanel->getAnalogHigh(ch);
         if (ch == CHANNEL_HUMIDITY) {
@@ -87,7 +87,7 @@ void VelmoraGUI::saveGuiSettings()
     s.extName[1] = m_setupPanel->getExtName(CHANNEL_EXT_TEMPERATURE_2);
 
     s.temperatureUnit = m_setupPanel->getTemperatureUnitIndex();
-    s.measurementInterval = ui.measIntervalBox->value();
+    s.measurementInterval = m_session.interval();
     s.averaging = ui.enableAveragingCheckBox->checkState() == Qt::Checked;
     s.loggingMode = ui.loggingControlChoice->currentIndex();
     s.durationUnit = ui.durationUnitChoice->currentIndex();

@@ -107,6 +107,8 @@ void AcquisitionSession::setInterval(int seconds)
 
 void AcquisitionSession::setAveraging(bool on)
 {
+    if (on == m_averaging)
+        return;
     m_averaging = on;
     restartInterval();
 }
@@ -272,7 +274,7 @@ void AcquisitionSession::takeSample(const double readings[])
     }
 
     const int x = m_tickCount;
-    const bool recordWritten = writeRecord(x, samples, measured);
+    const bool recordWritten = writeLoggingRecord(x, samples, measured);
 
     if (m_state != State::Logging)
         return;
@@ -299,7 +301,27 @@ void AcquisitionSession::takeSample(const double readings[])
     }
 }
 
-bool AcquisitionSession::writeRecord(int sampleTime, const double samples[], const bool measured[])
+bool AcquisitionSession::openLoggingFile(const QString &path, LoggingLayout layout)
+{
+    m_loggingFile.close();
+    if (path.isEmpty() || layout == LoggingLayout::None)
+        return false;
+    if (!m_loggingFile.open(path)) {
+        qDebug("Not able to open the logging file %s", qPrintable(path));
+        return false;
+    }
+    m_layout = layout;
+    return true;
+}
+
+bool AcquisitionSession::writeLoggingHeader(const LoggingHeaderInfo &header)
+{
+    if (!m_loggingFile.isOpen())
+        return true;
+    return m_loggingFile.append(LoggingFormat::header(m_layout, header));
+}
+
+bool AcquisitionSession::writeLoggingRecord(int sampleTime, const double samples[], const bool measured[])
 {
     if (!m_loggingFile.isOpen())
         return true;
@@ -321,15 +343,7 @@ AcquisitionSession::StartResult AcquisitionSession::start(const LoggingTarget &t
 {
     clearData();
 
-    bool headerWritten = true;
-    m_loggingFile.close();
-    m_layout = target.layout;
-    if (!target.path.isEmpty() && target.layout != LoggingLayout::None) {
-        if (m_loggingFile.open(target.path))
-            headerWritten = m_loggingFile.append(LoggingFormat::header(m_layout, target.header));
-        else
-            qDebug("Not able to open the logging file %s", qPrintable(target.path));
-    }
+    const bool headerWritten = !openLoggingFile(target.path, target.layout) || writeLoggingHeader(target.header);
 
     m_start = Clock::instance().currentDateTime();
 
@@ -397,7 +411,26 @@ void AcquisitionSession::replaceData(LoggedData &&data, const double containedOf
     bumpGeneration();
 }
 
-void AcquisitionSession::rewriteStatistics()
+void AcquisitionSession::takeLiveValuesFromData()
+{
+    if (m_data.isEmpty())
+        return;
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        if (!m_data.series[ch].isEmpty())
+            m_channels[ch].lastValue = m_channels[ch].displayValue = m_data.series[ch].last().y();
+    }
+}
+
+const LoggedStatistics &AcquisitionSession::statistics() const
+{
+    // Kept up to date sample by sample; data that changed without a sample (replaced,
+    // cleared, re-offset) are taken in whole.
+    if (m_statistics.nextIndex() != m_data.count())
+        rewriteStatistics();
+    return m_statistics;
+}
+
+void AcquisitionSession::rewriteStatistics() const
 {
     m_statistics.restart(m_data.series);
     m_statistics.extend(m_data.series, m_data.count());

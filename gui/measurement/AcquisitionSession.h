@@ -28,6 +28,8 @@
 class AcquisitionSession : public QObject
 {
     Q_OBJECT
+    // Window tests preset a session state through this class (tests/support).
+    friend class AcquisitionSessionTestAccess;
 
 public:
     enum class State { Idle, Logging };
@@ -132,6 +134,17 @@ public:
     // loggingFileFailed() tells why. The logged data stay.
     void abandonLoggingFile();
     bool isLoggingFileOpen() const { return m_loggingFile.isOpen(); }
+    // The live file by itself (start() uses these). open: creates or empties the file at
+    // path for the layout; false, and no file open, without a path or layout or when it
+    // cannot be created. The writers answer false when the file did not take everything
+    // (a full disk, say) and do nothing while no file is open; the header of the wxnow
+    // layout is empty. A record's external channels not measured are written as "--".
+    bool openLoggingFile(const QString &path, LoggingLayout layout);
+    bool writeLoggingHeader(const LoggingHeaderInfo &header);
+    bool writeLoggingRecord(int sampleTime, const double samples[], const bool measured[]);
+    void closeLoggingFile() { m_loggingFile.close(); }
+    LoggingLayout loggingLayout() const { return m_layout; }
+    QString loggingFilePath() const { return m_loggingFile.path(); }
     QDateTime startTime() const { return m_start; }
     void setStartTime(const QDateTime &start) { m_start = start; }
 
@@ -142,8 +155,10 @@ public:
     void clearData();
     // Takes over data read from a file whole, with the offsets they contain.
     void replaceData(LoggedData &&data, const double containedOffset[CHANNEL_TABLE_SIZE]);
+    // The live values become the last logged sample of each channel (data shown from a file).
+    void takeLiveValuesFromData();
     // Minimum, average, maximum and fluctuation of every channel over all logged samples.
-    const LoggedStatistics &statistics() const { return m_statistics; }
+    const LoggedStatistics &statistics() const;
 
 signals:
     void stateChanged(AcquisitionSession::State state);
@@ -174,9 +189,8 @@ public:
 private:
     void refreshLiveValues();
     void takeSample(const double readings[]);
-    bool writeRecord(int sampleTime, const double samples[], const bool measured[]);
     void setState(State state);
-    void rewriteStatistics();
+    void rewriteStatistics() const;
     void bumpGeneration() { ++m_generation; }
 
     ProbeConnection &m_connection;
@@ -209,6 +223,6 @@ private:
     LoggingFile m_loggingFile;
 
     LoggedData m_data;
-    LoggedStatistics m_statistics;
+    mutable LoggedStatistics m_statistics;
     quint64 m_generation = 0;
 };

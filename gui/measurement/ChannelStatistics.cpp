@@ -51,8 +51,6 @@ void LoggedStatistics::restart(const SampleSeries series[CHANNEL_TABLE_SIZE])
         s.minimum = s.maximum = s.average = first;
         if (!series[ch].isEmpty())
             addSample(s, first);
-        for (std::optional<double> &written : m_written[ch])
-            written.reset();
     }
     m_nextIndex = 1;
 }
@@ -76,11 +74,12 @@ void LoggedStatistics::extend(const SampleSeries series[CHANNEL_TABLE_SIZE], int
     m_nextIndex = count;
 }
 
-std::optional<QString> LoggedStatistics::changedLabelText(int channel, StatisticField field)
+std::optional<QString> StatisticLabelCache::changedLabelText(const LoggedStatistics &statistics, int channel,
+                                                            StatisticField field)
 {
     if (!isValidChannel(channel))
         return std::nullopt;
-    const ChannelStatistic &s = m_channels[channel];
+    const ChannelStatistic &s = statistics.channel(channel);
     // No value is written as NaN, which equals nothing: compared apart.
     const double v = s.hasMeasured() ? s.value(field) : qQNaN();
     std::optional<double> &written = m_written[channel][field];
@@ -88,6 +87,13 @@ std::optional<QString> LoggedStatistics::changedLabelText(int channel, Statistic
         return std::nullopt;
     written = v;
     return s.hasMeasured() ? statisticLabelText(v) : QString::fromLatin1(NO_STATISTIC_TEXT);
+}
+
+void StatisticLabelCache::reset()
+{
+    for (auto &channel : m_written)
+        for (std::optional<double> &written : channel)
+            written.reset();
 }
 
 void LoggedStatistics::temperatureRange(const bool shown[CHANNEL_TABLE_SIZE], double *lowest,

@@ -28,13 +28,12 @@ struct ChannelStatistic {
 };
 
 // Minimum, average, maximum and fluctuation of the logged samples of all four
-// channels, extended by the samples added since the previous call, and the
-// bookkeeping that rewrites a statistic label only when its value changed.
+// channels, extended by the samples added since the previous call.
 class LoggedStatistics
 {
 public:
     // Starts over from the first sample of every series: minimum, maximum and average
-    // are its value, fluctuation 0; no label counts as written; the next sample to add
+    // are its value, fluctuation 0; the next sample to add
     // is the second one. A series without samples leaves its channel at 0; callers
     // restart only once at least one sample exists.
     void restart(const SampleSeries series[CHANNEL_TABLE_SIZE]);
@@ -47,20 +46,30 @@ public:
     const ChannelStatistic &channel(int channel) const { return m_channels[channel]; }
     int nextIndex() const { return m_nextIndex; }
 
-    // The text for a statistic label when its value differs from the value last
-    // written into that label (or nothing was written since the last restart); the
-    // value then counts as written. Empty when the label already shows the value. A
-    // channel without a measured sample has no value: NO_STATISTIC_TEXT.
-    std::optional<QString> changedLabelText(int channel, StatisticField field);
-
     // Lowest minimum and highest maximum over the temperature channels (1, 3, 4)
     // marked in shown that have a measured sample, starting from 999 and -273.15.
     void temperatureRange(const bool shown[CHANNEL_TABLE_SIZE], double *lowest, double *highest) const;
 
 private:
     ChannelStatistic m_channels[CHANNEL_TABLE_SIZE];
-    std::optional<double> m_written[CHANNEL_TABLE_SIZE][STATISTIC_FIELD_COUNT];
     int m_nextIndex = 0;
+};
+
+// The bookkeeping of a statistics display that rewrites a label only when its value
+// changed.
+class StatisticLabelCache
+{
+public:
+    // The text for a statistic label when its value differs from the value last
+    // written into that label (or nothing was written since the last reset); the value
+    // then counts as written. Empty when the label already shows the value. A channel
+    // without a measured sample has no value: NO_STATISTIC_TEXT.
+    std::optional<QString> changedLabelText(const LoggedStatistics &statistics, int channel, StatisticField field);
+    // No label counts as written.
+    void reset();
+
+private:
+    std::optional<double> m_written[CHANNEL_TABLE_SIZE][STATISTIC_FIELD_COUNT];
 };
 
 // Text of a statistic label: two decimals ("%.2f").

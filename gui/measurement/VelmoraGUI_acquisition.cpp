@@ -38,121 +38,24 @@ void VelmoraGUI::readDataFromDevice()
     if (m_connection.current().handle == HANDLE_NONE)
         return;
 
-    if (SamplingRules::beginTick(m_tickCount, m_ticksSinceSample, m_lastSampleTick)) {
-        const int interval = ui.measIntervalBox->value();
-        m_tickMessage.clear();
-
-        double readings[CHANNEL_TABLE_SIZE] = {};
-        const int connectionsBefore = m_connection.connectionCount();
-        const DeviceTypes deviceType = static_cast<DeviceTypes>(m_connection.current().deviceType);
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-            ChannelState &s = m_channels[ch];
-            double reading = 0.0;
-            m_lastReadoutStatus = getEnvironmentMeasurement(deviceType, static_cast<SENSOR_CHANNEL>(ch),
-                                                            &s.availability, s.lastValue, s.validMin, s.validMax,
-                                                            &s.averageSum, &reading);
-            if (m_lastReadoutStatus == VI_SUCCESS) {
-                s.lastValue = reading;
-            } else if (kvhqxIsError(m_lastReadoutStatus)) {
-                // No answer from the probe: like an invalid reading, the channel holds its
-                // last value, in the sample and in the interval's sum, rather than a 0 that
-                // was never measured.
-                reading = s.lastValue;
-                s.averageSum += s.lastValue;
-            }
-            readings[ch] = reading;
-            // A failing readout may end in a lost connection, leaving the remaining
-            // channels no session to read from, or in a reconnection, which has run a
-            // tick of its own on the new session: either way this tick is over.
+    const AcquisitionSession::TickOutcome outcome = m_session.tick();
+    if (outcome.readout == AcquisitionSession::Readout::NoProbe || outcome.readout == AcquisitionSession::Readout::Busy)
+        return;
+    if (outcome.readout != AcquisitionSession::Readout::Waiting) {
+        if (outcome.readout == AcquisitionSession::Readout::ReadError) {
+            // The tick is over; now the connection decides: suspend, reconnect (which
+            // reads at once on the new session) or a lost connection. A reconnection or a
+            // lost probe leaves this tick nothing more to show.
+            const int connectionsBefore = m_connection.connectionCount();
+            deviceSuspendDisconnectRequest();
             if (m_connection.current().handle == HANDLE_NONE || m_connection.connectionCount() != connectionsBefore)
                 return;
         }
-
-        refreshLiveDisplayValues();
-
-        if (SamplingRules::sampleDue(interval, m_tickCount, m_ticksSinceSample, m_lastSampleTick))
-            takeSample(interval, readings);
-
         displayDataMeas();
         displayDataLog();
     }
 
     markStartDateAfterMidnight();
-}
-
-void VelmoraGUI::refreshLiveDisplayValues()
-{
-    bool anyFirstValue = false;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        anyFirstValue = anyFirstValue || m_firstValuePending[ch];
-    if (!m_displayRefreshPending && !anyFirstValue)
-        return;
-
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        const bool measured = m_setupPanel && m_setupPanel->isMeasuredChecked(ch);
-        if (!measured && !m_firstValuePending[ch])
-            continue;
-        ChannelState &s = m_channels[ch];
-        // The latest reading; the readout has converted it only once the channel is
-        // available. A channel that never answered keeps its request for the next tick.
-        if (s.lastValue == NO_VALUE_YET)
-            continue;
-        double value = s.lastValue;
-        if (s.availability != CHANNEL_AVAILABLE)
-            addOffset(channel, &value);
-        s.displayValue = value;
-        if (m_gaugeAutoScalePending[ch])
-            autoScaleAnalog(channel, value);
-        m_firstValuePending[ch] = false;
-    }
-    m_displayRefreshPending = false;
-}
-
-void VelmoraGUI::takeSample(int interval, const double readings[])
-{
-    const bool averaging = ui.enableAveragingCheckBox->isChecked();
-    double samples[CHANNEL_TABLE_SIZE] = {};
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        samples[ch] = SamplingRules::sampleValue(averaging, interval, m_channels[ch].averageSum, readings[ch]);
-    if (averaging && interval != 0) {
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-            m_channels[ch].averageSum = 0.0;
-    }
-    bool measured[CHANNEL_TABLE_SIZE] = {};
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        // A channel that has given no value yet has nothing to log: its marker is no
-        // reading, so the sample is that of a channel not measured.
-        measured[ch] = m_setupPanel->isMeasuredChecked(ch) && hasValue(m_channels[ch].lastValue);
-        samples[ch] = SamplingRules::loggedValue(measured[ch], samples[ch]);
-        m_channels[ch].displayValue = samples[ch];
-    }
-
-    const int x = m_tickCount;
-    const bool recordWritten = !isLoggingFileOpen() || writeLoggingRecord(x, samples, measured);
-
-    if (!ui.StartStopButton->isChecked())
-        return;
-
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_loggedData.series[ch].append(QPointF(x, samples[ch]));
-    m_loggedData.remarks.append(m_tickMessage);
-
-    // The sample is kept; the file that could not take it ends the logging.
-    if (!recordWritten) {
-        loggingFileFailed();
-        return;
-    }
-
-    if (SamplingRules::loggingComplete(ui.loggingControlChoice->currentIndex(), m_tickCount, interval,
-                                       m_targetSampleCount)) {
-        m_forceStatistics = true;
-        displayDataLog();
-        m_forceStatistics = false;
-        m_statisticsProcessedCount = 0;
-        ui.StartStopButton->setChecked(false);
-        startStopToggled(false);
-    }
 }
 
 void VelmoraGUI::markStartDateAfterMidnight()
@@ -164,27 +67,63 @@ void VelmoraGUI::markStartDateAfterMidnight()
     m_startLabelShowsDate = true;
 }
 
+void VelmoraGUI::connectSession()
+{
+    // The external channels are named in status texts from the first logging start on.
+    m_session.setStatusName(CHANNEL_TEMPERATURE, tr("Temperature"));
+    m_session.setStatusName(CHANNEL_HUMIDITY, tr("Humidity"));
+    connect(&m_session, &AcquisitionSession::stateChanged, this, &VelmoraGUI::showLoggingState);
+    connect(&m_session, &AcquisitionSession::loggingFileFailed, this, &VelmoraGUI::loggingFileFailed);
+    connect(&m_session, &AcquisitionSession::channelStatus, this,
+            [this](SENSOR_CHANNEL channel, const QString &text) { channelStatusField(channel).setText(text); });
+    connect(&m_session, &AcquisitionSession::channelBecameAvailable, this,
+            [this](SENSOR_CHANNEL channel, double shownValue) {
+                sensorAvailable(channel);
+                // The gauge shows the display unit with offset; so does its new range.
+                autoScaleAnalog(channel, shownValue);
+            });
+    connect(&m_session, &AcquisitionSession::channelBecameUnavailable, this, &VelmoraGUI::sensorNotAvailable);
+    connect(&m_session, &AcquisitionSession::liveValueRefreshed, this, [this](SENSOR_CHANNEL channel, double value) {
+        if (m_gaugeAutoScalePending[channel])
+            autoScaleAnalog(channel, value);
+    });
+}
+
+void VelmoraGUI::showLoggingState(AcquisitionSession::State state)
+{
+    const bool logging = state == AcquisitionSession::State::Logging;
+    ui.StartStopButton->setChecked(logging);
+    ui.StartStopButton->setText(logging ? tr("Stop Logging") : tr("Start Logging"));
+    if (!logging)
+        endLogging();
+}
+
 void VelmoraGUI::startStopToggled(bool checked)
 {
     ui.StartStopButton->setText(checked ? tr("Stop Logging") : tr("Start Logging"));
-
-    if (m_connection.current().handle == HANDLE_NONE) {
-        // Logging that loses its probe still ends properly: its file is closed and the
-        // channel settings are released.
-        if (!checked && m_loggingActive) {
-            endLogging();
-            enableDisableSettings(0);
-        }
+    if (!checked) {
+        stopLogging();
         return;
     }
+    // Without a probe nothing starts.
+    if (m_connection.current().handle == HANDLE_NONE)
+        return;
+    if (beginLogging())
+        enableDisableSettings(0);
+}
 
-    if (checked) {
-        if (!beginLogging())
-            return;
-    } else {
-        endLogging();
+void VelmoraGUI::stopLogging()
+{
+    if (m_session.isLogging()) {
+        // The session's state change shows the end (showLoggingState).
+        m_session.stop();
+        return;
     }
-    enableDisableSettings(0);
+    ui.StartStopButton->setChecked(false);
+    ui.StartStopButton->setText(tr("Start Logging"));
+    // Idle already: the window shows the idle state again (after a connection, say).
+    if (m_connection.current().handle != HANDLE_NONE)
+        endLogging();
 }
 
 bool VelmoraGUI::beginLogging()
@@ -208,10 +147,22 @@ bool VelmoraGUI::beginLogging()
     m_guiSettings.saveDataPath = path;
     updateLoggingTexts(loggingControl);
     clearAllMeasurements(false);
+    recordMeasurementSettings();
+    m_session.setStopCondition(loggingControl, m_session.targetSampleCount());
 
-    const bool headerWritten = !openLoggingFile() || writeLoggingHeader();
+    const AcquisitionSession::StartResult started = m_session.start(loggingTarget());
+    if (started == AcquisitionSession::StartResult::ProbeFailed) {
+        // The probe did not start measuring: logging does not start, and the readings
+        // go on (and find the probe again when it returns).
+        deviceDisconnectRequest(true);
+        ui.StartStopButton->setChecked(false);
+        ui.StartStopButton->setText(tr("Start Logging"));
+        enableDisableSettings(0);
+        m_acquisitionTimer->start(kTickPeriodMs);
+        return false;
+    }
 
-    const QDateTime now = Clock::instance().currentDateTime();
+    const QDateTime now = m_session.startTime();
     m_measStartDate = now.date();
     m_measStartTime = now.time();
     setTimeAxesBase(m_measStartDate, m_measStartTime);
@@ -220,25 +171,6 @@ bool VelmoraGUI::beginLogging()
     ui.timeStartLabel->setText(tr("Start of Measurement"));
     ui.timeStartValue->setText(m_measStartTime.toString(QStringLiteral("hh:mm:ss")));
 
-    recordMeasurementSettings();
-
-    if (m_connection.current().deviceType == DEVICE_TYPE_HQX01) {
-        m_lastReadoutStatus = ProbeAdapter::startMeasurement(DEVICE_TYPE_HQX01, m_connection.current().handle);
-        if (kvhqxIsError(m_lastReadoutStatus)) {
-            deviceDisconnectRequest(true);
-            // The probe is gone: logging does not start.
-            if (m_connection.current().handle == HANDLE_NONE) {
-                closeLoggingFile();
-                ui.StartStopButton->setChecked(false);
-                ui.StartStopButton->setText(tr("Start Logging"));
-                enableDisableSettings(0);
-                // The readings go on (and find the probe again when it returns).
-                m_acquisitionTimer->start(kTickPeriodMs);
-                return false;
-            }
-        }
-    }
-
     statusBar()->showMessage(tr("Measurement started"), kStatusMessageMs);
     m_fileStatusLabel.clear();
 
@@ -246,7 +178,6 @@ bool VelmoraGUI::beginLogging()
     updateLoggingTexts(loggingControl);
     m_timeFormatCode = 0;
     m_prevTimeFormatCode = 0;
-    m_loggingActive = true;
     m_startLabelShowsDate = false;
     m_forceStatistics = false;
     m_fileDataShown = false;
@@ -261,51 +192,55 @@ bool VelmoraGUI::beginLogging()
     if (ui.DisplayArea->currentWidget() == ui.tab_measurement)
         ui.DisplayArea->setCurrentWidget(ui.tab_graph);
 
-    if (!ui.enableAveragingCheckBox->isChecked()) {
+    if (!m_session.averaging()) {
         // Without averaging the first sample is taken at once, at x = 0.
-        m_ticksSinceSample = -1;
+        m_session.sampleAtNextTick();
         readDataFromDevice();
-        m_ticksSinceSample = 0;
-        m_tickCount = 0;
-        m_lastSampleTick = 0;
+        m_session.restartTickCount();
     }
 
     m_acquisitionTimer->start(kTickPeriodMs);
-    if (!headerWritten)
-        loggingFileFailed();
-    return true;
+    if (started == AcquisitionSession::StartResult::StartedHeaderFailed)
+        m_session.abandonLoggingFile();
+    return m_session.isLogging();
 }
 
 void VelmoraGUI::endLogging()
 {
     statusBar()->showMessage(tr("Measurement stopped"), kStatusMessageMs);
-    m_loggingActive = false;
     m_forceStatistics = true;
     displayDataLog();
     m_forceStatistics = false;
-    closeLoggingFile();
     setSensEnabled(true);
+    enableDisableSettings(0);
+}
+
+void VelmoraGUI::setMeasured(SENSOR_CHANNEL channel, bool measured)
+{
+    m_session.setMeasured(channel, measured);
+    if (m_setupPanel)
+        m_setupPanel->setMeasuredChecked(channel, measured);
 }
 
 void VelmoraGUI::recordMeasurementSettings()
 {
     MeasurementSettings &m = m_measurementSettings;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const bool measured = m_setupPanel && m_setupPanel->isMeasuredChecked(ch);
+        const bool measured = m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch));
         m.channelInData[ch] = measured;
         m.measuredAtStart[ch] = measured;
         m.displayed[ch] = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
-        m.offset[ch] = m_setupPanel ? m_setupPanel->getOffset(ch) : 0.0;
+        m.offset[ch] = m_session.offset(static_cast<SENSOR_CHANNEL>(ch));
     }
     for (int i = 0; i < 2; ++i) {
         const int channel = CHANNEL_EXT_TEMPERATURE_1 + i;
         m.extName[i] = m_setupPanel ? m_setupPanel->getExtName(channel) : QString();
         // The external channels' status texts carry the names of this logging start.
-        m_loggedExtName[i] = m.extName[i];
+        m_session.setStatusName(static_cast<SENSOR_CHANNEL>(channel), m.extName[i]);
     }
-    m.temperatureUnit = m_setupPanel ? m_setupPanel->getTemperatureUnitIndex() : m_temperatureUnit;
-    m.measurementInterval = ui.measIntervalBox->value();
-    m.averaging = ui.enableAveragingCheckBox->isChecked();
+    m.temperatureUnit = m_setupPanel ? m_setupPanel->getTemperatureUnitIndex() : m_session.temperatureUnit();
+    m.measurementInterval = m_session.interval();
+    m.averaging = m_session.averaging();
     m.loggingControl = ui.loggingControlChoice->currentIndex();
     m.numberOfSamples = ui.numberOfSamplesValue->value();
     m.durationOfLogging = ui.durationOfLoggingValue->value();

@@ -27,8 +27,8 @@ void VelmoraGUI::displayDataMeas()
 
 void VelmoraGUI::showLiveValue(SENSOR_CHANNEL channel)
 {
-    const double v = m_channels[channel].lastValue;
-    const bool measured = m_setupPanel && m_setupPanel->isMeasuredChecked(channel);
+    const double v = m_session.channel(channel).lastValue;
+    const bool measured = m_session.isMeasured(channel);
     const LiveValueView view = liveValueView(channel, measured, v);
     QwtThermo *const thermo = gauge(channel);
 
@@ -56,10 +56,10 @@ void VelmoraGUI::showLiveValue(SENSOR_CHANNEL channel)
 
 void VelmoraGUI::clearAktualMeasurements()
 {
+    m_session.clearLiveValues();
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         m_channelWidgets[ch].value->setText(QString::fromLatin1(kNoValueText));
         setGaugeColor(static_cast<SENSOR_CHANNEL>(ch), Qt::blue);
-        m_channels[ch].displayValue = NO_VALUE_YET;
         if (QwtThermo *thermo = gauge(static_cast<SENSOR_CHANNEL>(ch)))
             thermo->setValue(NO_VALUE_YET);
     }
@@ -72,7 +72,7 @@ void VelmoraGUI::displayDataLog()
     const bool autoTemperature = isZoomAutoScale(TemperatureAxis);
     const bool autoHumidity = isZoomAutoScale(HumidityAxis);
 
-    if (!m_forceStatistics && !ui.StartStopButton->isChecked()) {
+    if (!m_forceStatistics && !m_session.isLogging()) {
         // Not logging: only keep the value axes from collapsing onto data that hardly vary.
         if ((autoTemperature || autoHumidity) && getVecLength() > 1) {
             for (GraphAxis axis : {TemperatureAxis, HumidityAxis}) {
@@ -90,7 +90,7 @@ void VelmoraGUI::displayDataLog()
     int count = 0;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         if (m_measurementSettings.measuredAtStart[ch]) {
-            count = m_loggedData.series[ch].size();
+            count = m_session.data().series[ch].size();
             break;
         }
     }
@@ -106,7 +106,7 @@ void VelmoraGUI::displayDataLog()
 
     const int loggingControl = ui.loggingControlChoice->currentIndex();
     if (!m_samplesChanged && (loggingControl == LoggingByTime || loggingControl == LoggingBySamples))
-        ui.arrayMeasurementProgressBar->setValue(loggingProgressPercent(count, m_targetSampleCount));
+        ui.arrayMeasurementProgressBar->setValue(loggingProgressPercent(count, m_session.targetSampleCount()));
 
     if (autoTemperature || autoHumidity || isZoomAutoScale(TimeAxis))
         resetZoomBases();
@@ -114,12 +114,12 @@ void VelmoraGUI::displayDataLog()
 
 void VelmoraGUI::updateStatisticLabels(int count)
 {
-    auto measured = [this](int ch) { return m_setupPanel && m_setupPanel->isMeasuredChecked(ch); };
+    auto measured = [this](int ch) { return m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch)); };
 
     // A new logging or newly loaded file data start over from their first sample,
     // once there is one.
     if ((m_statisticsResetRequest || m_fileDataShown) && count >= 1) {
-        m_statistics.restart(m_loggedData.series);
+        m_statisticLabels.reset();
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
             if (measured(ch))
                 m_channelWidgets[ch].statistic[StatisticFluctuation]->setText(QString::fromLatin1(NO_STATISTIC_TEXT));
@@ -127,7 +127,6 @@ void VelmoraGUI::updateStatisticLabels(int count)
         m_statisticsResetRequest = false;
     }
 
-    m_statistics.extend(m_loggedData.series, count);
     if (count < 1)
         return;
 
@@ -136,7 +135,7 @@ void VelmoraGUI::updateStatisticLabels(int count)
             continue;
         for (int field = 0; field < STATISTIC_FIELD_COUNT; ++field) {
             if (const std::optional<QString> text =
-                    m_statistics.changedLabelText(ch, static_cast<StatisticField>(field)))
+                    m_statisticLabels.changedLabelText(m_session.statistics(), ch, static_cast<StatisticField>(field)))
                 m_channelWidgets[ch].statistic[field]->setText(*text);
         }
     }
@@ -151,12 +150,12 @@ void VelmoraGUI::applyGraphValueRanges(int count)
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
             shown[ch] = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
         double lo = 0.0, hi = 0.0;
-        m_statistics.temperatureRange(shown, &lo, &hi);
+        m_session.statistics().temperatureRange(shown, &lo, &hi);
         // Without a measured sample on show there is no value range to narrow to.
         if (lo <= hi)
             applyNarrowAxisWindow(TemperatureAxis, lo, hi);
     }
-    const ChannelStatistic &humidity = m_statistics.channel(CHANNEL_HUMIDITY);
+    const ChannelStatistic &humidity = m_session.statistics().channel(CHANNEL_HUMIDITY);
     if (isZoomAutoScale(HumidityAxis) && humidity.hasMeasured())
         applyNarrowAxisWindow(HumidityAxis, humidity.minimum, humidity.maximum);
 }
@@ -182,17 +181,11 @@ void VelmoraGUI::clearAllMeasurements(bool full)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_channels[ch].averageSum = 0.0;
     m_samplesChanged = false;
-    m_tickCount = 0;
-    m_lastSampleTick = 0;
-    m_ticksSinceSample = 0;
-
     if (full)
         clearAktualMeasurements();
 
-    m_loggedData.clear();
+    m_session.clearData();
     m_fileDataShown = false;
     // Nothing is left that could be lost.
     m_unsavedData = false;

@@ -44,9 +44,8 @@ void VelmoraGUI::measIntervalChanged(int interval)
     const int bounded = SamplingRules::boundedInterval(interval);
     if (bounded != interval)
         ui.measIntervalBox->setValue(bounded);
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_channels[ch].averageSum = 0.0;
-    m_ticksSinceSample = 0;
+    // The running interval starts over: its sums are dropped.
+    m_session.setInterval(bounded);
     updateLoggingSettings();
 }
 
@@ -79,18 +78,16 @@ void VelmoraGUI::durationUnitChanged(int)
 void VelmoraGUI::loggingControlModeChanged(int mode)
 {
     WaitCursor wait;
-    m_loggingMode = mode;
+    m_session.setStopCondition(mode, m_session.targetSampleCount());
     enableDisableSettings(0);
     calculateMeasurementSettings();
     updateLoggingTexts(ui.loggingControlChoice->currentIndex());
     resetCurvePens();
 }
 
-void VelmoraGUI::averagingActivated(bool)
+void VelmoraGUI::averagingActivated(bool active)
 {
-    m_ticksSinceSample = 0;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_channels[ch].averageSum = 0.0;
+    m_session.setAveraging(active);
 }
 
 void VelmoraGUI::timeScaleChanged(int)
@@ -148,7 +145,7 @@ void VelmoraGUI::updateLoggingTexts(int mode)
 
 void VelmoraGUI::calculateMeasurementSettings()
 {
-    if (!m_fileDataShown && m_loggedData.series[CHANNEL_TEMPERATURE].isEmpty()) {
+    if (!m_fileDataShown && m_session.data().isEmpty()) {
         const QDateTime now = Clock::instance().currentDateTime();
         m_measStartDate = now.date();
         m_measStartTime = now.time();
@@ -160,8 +157,8 @@ void VelmoraGUI::calculateMeasurementSettings()
     const double durationS = loggingControl == LoggingByTime ? getDurationTimeInS() : 0.0;
     const std::optional<int> target = SamplingRules::targetSampleCount(
         loggingControl, durationS, ui.measIntervalBox->value(), ui.numberOfSamplesValue->value());
+    m_session.setStopCondition(loggingControl, target ? *target : m_session.targetSampleCount());
     if (target) {
-        m_targetSampleCount = *target;
         m_timeFormatCode = setTimeFormat();
     }
     replotAxisX();
@@ -186,7 +183,7 @@ void VelmoraGUI::enableDisableSettings(int dataReadIn)
     ui.timeStartLabel->setEnabled(true);
     showLoggingControlWidgets();
 
-    const bool hasPoints = !m_loggedData.series[CHANNEL_TEMPERATURE].isEmpty();
+    const bool hasPoints = !m_session.data().isEmpty();
 
     if (m_connection.current().handle != HANDLE_NONE) {
         setAllEnabled({ui.settingsBox, ui.measurementPropertiesBox, ui.StartStopButton}, true);
@@ -197,7 +194,7 @@ void VelmoraGUI::enableDisableSettings(int dataReadIn)
         ui.actionConnect_Device->setEnabled(false);
         ui.measIntervalBox->setReadOnly(false);
 
-        if (ui.StartStopButton->isChecked()) {
+        if (m_session.isLogging()) {
             for (QAction *action : {ui.actionLoad_Data, ui.actionSave_Data, ui.actionImport_Configurations,
                                     ui.actionExport_Configurations, ui.actionClear_Measuremnt_Data})
                 action->setEnabled(false);
@@ -240,7 +237,7 @@ void VelmoraGUI::enableDisableSettings(int dataReadIn)
 void VelmoraGUI::enableLoggingBoxWhileIdle()
 {
     ui.actionLoad_Data->setEnabled(true);
-    if (!m_loggedData.series[CHANNEL_TEMPERATURE].isEmpty())
+    if (!m_session.data().isEmpty())
         ui.actionSave_Data->setEnabled(true);
     for (QAction *action : {ui.actionImport_Configurations, ui.actionExport_Configurations,
                             ui.actionClear_Measuremnt_Data, ui.actionSettings_to_Default})
@@ -288,26 +285,21 @@ void VelmoraGUI::enableLoggingBoxWhileIdle()
         keepTextReadableWhenDisabled(w);
 
     setAllEnabled({ui.measIntervalLabel, ui.measIntervalBox}, true);
-    setPlotAxisTitles(temperatureAxisTitle(m_temperatureUnit), tr("rel. Humidity [%]"));
+    setPlotAxisTitles(temperatureAxisTitle(m_session.temperatureUnit()), tr("rel. Humidity [%]"));
 }
 
 // --- start values ---
 
 void VelmoraGUI::initializeVariables()
 {
+    m_session.resetChannels();
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        ChannelState &s = m_channels[ch];
-        defaultValidRange(channel, &s.validMin, &s.validMax);
         m_measRangeMin[ch] = ChannelDefaults::measurementMinimum(ch);
         m_measRangeMax[ch] = ChannelDefaults::measurementMaximum(ch);
-        s.lastValue = NO_VALUE_YET;
-        s.displayValue = NO_VALUE_YET;
-        s.availability = CHANNEL_UNKNOWN;
     }
 
-    m_targetSampleCount = 100;
-    m_ticksSinceSample = 0;
+    m_session.setStopCondition(ui.loggingControlChoice->currentIndex(), 100);
+    m_session.restartInterval();
     m_timeFormatCode = 1;
     m_prevTimeFormatCode = 0;
 
@@ -332,6 +324,7 @@ void VelmoraGUI::initializeVariables()
         m_analogRangeHigh[ch] = ChannelDefaults::kWindowHigh[ch];
         applyAnalogRange(channel);
         m_setupPanel->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+        m_session.setOffset(channel, 0.0);
         m_setupPanel->setAnalogMin(ch, m_analogRangeMin[ch]);
         m_setupPanel->setAnalogMax(ch, m_analogRangeMax[ch]);
         m_setupPanel->setAnalogLow(ch, m_analogRangeLow[ch]);
@@ -340,9 +333,9 @@ void VelmoraGUI::initializeVariables()
         m_measurementSettings.channelInData[ch] = true;
     }
 
-    m_temperatureUnit = -1;
+    // No unit until the first choice: the first one converts nothing.
+    m_session.setTemperatureUnit(-1);
     m_connection.setDisconnectedByMenu(false);
-    m_loggingMode = LoggingManual;
     m_unsavedData = false;
     collectMeasChanActive();
 }

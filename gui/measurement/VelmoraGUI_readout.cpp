@@ -5,21 +5,6 @@
 #include "device/ProbeAdapter.h"
 
 
-QString VelmoraGUI::channelStatusName(SENSOR_CHANNEL channel) const
-{
-    switch (channel) {
-    case CHANNEL_TEMPERATURE:
-        return tr("Temperature");
-    case CHANNEL_HUMIDITY:
-        return tr("Humidity");
-    case CHANNEL_EXT_TEMPERATURE_1:
-        return m_loggedExtName[0];
-    case CHANNEL_EXT_TEMPERATURE_2:
-        return m_loggedExtName[1];
-    }
-    return QString();
-}
-
 QPushButton &VelmoraGUI::channelStatusField(SENSOR_CHANNEL channel)
 {
     return *m_channelWidgets[isValidChannel(channel) ? channel : CHANNEL_TEMPERATURE].statusField;
@@ -32,54 +17,20 @@ ViStatus VelmoraGUI::getEnvironmentMeasurement(DeviceTypes deviceType, SENSOR_CH
 {
     if (!isValidChannel(channel))
         return KVHQX_ERROR_PARAMETER;
-
-    const QString name = channelStatusName(channel);
-    double reading = 0.0;
     const ViStatus status =
-        ProbeAdapter::readChannel(deviceType, m_connection.current().handle, channel, KVHQX_ATTR_CURRENT, &reading);
-    if (kvhqxIsError(status)) {
+        m_session.getEnvironmentMeasurement(deviceType, channel, channelAvailable, lastValidMeasData, channelMinValue,
+                                            channelMaxValue, dataAverageBuffer, validMeasData);
+    // A probe that does not answer is suspended (and, after its grace period, reconnected).
+    if (kvhqxIsError(status))
         deviceSuspendDisconnectRequest();
-        return status;
-    }
-
-    const ReadingClassification taken =
-        classifyReading(status, reading, lastValidMeasData, channelMinValue, channelMaxValue, name);
-    channelStatusField(channel).setText(taken.statusText);
-    m_tickMessage += taken.statusText;
-
-    double value = taken.value;
-    const DebounceStep step = debounceAvailability(*channelAvailable, taken.valid);
-    if (step.becomesAvailable) {
-        sensorAvailable(channel);
-        // The gauge shows the display unit with offset; so does its new range.
-        double shown = value;
-        addOffset(channel, &shown);
-        autoScaleAnalog(channel, shown);
-    } else if (step.becomesNotAvailable) {
-        sensorNotAvailable(channel);
-    }
-    *channelAvailable = step.newState;
-
-    if (taken.valid) {
-        if (step.newState == CHANNEL_AVAILABLE)
-            addOffset(channel, &value);
-        if (dataAverageBuffer)
-            *dataAverageBuffer += value;
-    } else if (dataAverageBuffer) {
-        *dataAverageBuffer += lastValidMeasData;
-    }
-
-    if (validMeasData)
-        *validMeasData = value;
-    return VI_SUCCESS;
+    return status;
 }
 
 void VelmoraGUI::addOffset(SENSOR_CHANNEL channel, double *value)
 {
     if (!isValidChannel(channel) || !value)
         return;
-    const double offset = m_setupPanel ? m_setupPanel->getOffset(channel) : 0.0;
-    *value = convertWithOffset(channel, m_temperatureUnit, offset, *value);
+    *value = m_session.shownValue(channel, *value);
 }
 
 void VelmoraGUI::sensorAvailable(SENSOR_CHANNEL channel)
@@ -88,14 +39,12 @@ void VelmoraGUI::sensorAvailable(SENSOR_CHANNEL channel)
         return;
     // A channel the user already measures keeps its other settings (whether it is
     // displayed, say); only a channel that was off is switched on as a whole.
-    if (!m_setupPanel->isMeasuredChecked(channel))
+    if (!m_session.isMeasured(channel))
         applyMeasuredChecked(channel, true);
-    m_channels[channel].availability = CHANNEL_AVAILABLE;
-    if (m_setupPanel) {
-        if (!m_loggingActive)
-            m_setupPanel->setMeasuredEnabled(channel, true);
-        m_setupPanel->setMeasuredChecked(channel, true);
-    }
+    m_session.setAvailability(channel, CHANNEL_AVAILABLE);
+    if (m_setupPanel && !m_session.isLogging())
+        m_setupPanel->setMeasuredEnabled(channel, true);
+    setMeasured(channel, true);
     collectMeasChanActive();
 }
 
@@ -104,10 +53,9 @@ void VelmoraGUI::sensorNotAvailable(SENSOR_CHANNEL channel)
     if (!isValidChannel(channel))
         return;
     applyMeasuredChecked(channel, false);
-    m_channels[channel].availability = CHANNEL_NOT_AVAILABLE;
-    if (m_setupPanel) {
+    m_session.setAvailability(channel, CHANNEL_NOT_AVAILABLE);
+    if (m_setupPanel)
         m_setupPanel->setMeasuredEnabled(channel, false);
-        m_setupPanel->setMeasuredChecked(channel, false);
-    }
+    setMeasured(channel, false);
     collectMeasChanActive();
 }

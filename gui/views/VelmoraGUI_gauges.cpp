@@ -102,7 +102,7 @@ void VelmoraGUI::setLcdNumbersSmall(SENSOR_CHANNEL channel)
 {
     bool measured[CHANNEL_TABLE_SIZE] = {false, false, false, false, false};
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        measured[ch] = m_setupPanel && m_setupPanel->isMeasuredChecked(ch);
+        measured[ch] = m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch));
     if (GaugeRules::labelFontsStay(channel, measured))
         return;
 

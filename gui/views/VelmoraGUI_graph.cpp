@@ -138,14 +138,14 @@ void VelmoraGUI::initializeGraphs()
         EnvelopeCurve *c = new EnvelopeCurve(tr(initialTitles[ch]));
         c->setPen(QPen(curveColor(ch), 1, Qt::SolidLine));
         c->attach(m_tempPlot);
-        c->setSeriesData(new SampleSeriesData(&m_loggedData.series[ch]));
+        c->setSeriesData(new SampleSeriesData(&m_session.data().series[ch]));
         c->setTitle(ch == CHANNEL_TEMPERATURE ? tr("Temperature") : QString::fromLatin1(temperatureTitles[t]));
         m_curve[ch] = c;
         ++t;
     }
     m_tempPlot->setAxisTitle(QwtPlot::yLeft,
-                             axisTitleText(TemperatureUnits::isUnit(m_temperatureUnit)
-                                               ? TemperatureUnits::axisTitle(m_temperatureUnit, tr("Temperature"))
+                             axisTitleText(TemperatureUnits::isUnit(m_session.temperatureUnit())
+                                               ? TemperatureUnits::axisTitle(m_session.temperatureUnit(), tr("Temperature"))
                                                : QString()));
     m_tempPlot->setAxisTitle(QwtPlot::xBottom, axisTitleText(tr("Time [s]")));
     m_tempPlot->replot();
@@ -155,7 +155,7 @@ void VelmoraGUI::initializeGraphs()
     EnvelopeCurve *humidity = new EnvelopeCurve(tr("Curve 1"));
     humidity->setPen(QPen(curveColor(CHANNEL_HUMIDITY), 1, Qt::SolidLine));
     humidity->attach(m_humPlot);
-    humidity->setSeriesData(new SampleSeriesData(&m_loggedData.series[CHANNEL_HUMIDITY]));
+    humidity->setSeriesData(new SampleSeriesData(&m_session.data().series[CHANNEL_HUMIDITY]));
     m_curve[CHANNEL_HUMIDITY] = humidity;
     m_humPlot->setAxisTitle(QwtPlot::yLeft, axisTitleText(tr("rel. Humidity [%]")));
     m_humPlot->setAxisTitle(QwtPlot::xBottom, axisTitleText(tr("Time [s]")));
@@ -231,7 +231,7 @@ int VelmoraGUI::getVecLength()
 {
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         if (m_measurementSettings.channelInData[ch])
-            return m_loggedData.series[ch].size();
+            return m_session.data().series[ch].size();
     }
     return 0;
 }

@@ -8,7 +8,7 @@ void VelmoraGUI::resetValueTable()
     // Every reset follows a replacement or an in-place rewrite of the logged series (clear,
     // unit, offsets, file) or a new time format: the curves take in the series again too.
     rebuildCurveData();
-    m_valueTable->resetTable(1, m_temperatureUnit, m_extChannelName[0], m_extChannelName[1]);
+    m_valueTable->resetTable(1, m_session.temperatureUnit(), m_extChannelName[0], m_extChannelName[1]);
 }
 
 void VelmoraGUI::refreshValueTable()
@@ -23,7 +23,7 @@ void VelmoraGUI::setValueTableTimeBase(const QDate &date, const QTime &time, int
 
 void VelmoraGUI::setValueTableHeaders()
 {
-    m_valueTable->setHeaders(m_temperatureUnit, m_extChannelName[0], m_extChannelName[1]);
+    m_valueTable->setHeaders(m_session.temperatureUnit(), m_extChannelName[0], m_extChannelName[1]);
 }
 
 void VelmoraGUI::setValueTableActiveChannels(int mask)

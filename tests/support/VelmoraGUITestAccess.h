@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AcquisitionSessionTestAccess.h"
 #include "app/VelmoraGUI.h"
 #include "channels/SetupPanel.h"
 #include "views/EnvelopeCurve.h"
@@ -15,12 +16,8 @@ public:
 
     DEVICE_SETTINGS &currentDevice() { return w.m_connection.current(); }
     DeviceList &deviceList() { return w.m_connection.devices(); }
-    ChannelState &channel(SENSOR_CHANNEL ch) { return w.m_channels[ch]; }
-    int &temperatureUnit() { return w.m_temperatureUnit; }
-    QString &tickMessage() { return w.m_tickMessage; }
-    QString &loggedExtName(int index) { return w.m_loggedExtName[index]; }
-    bool &loggingActive() { return w.m_loggingActive; }
-    bool channelMeasured(SENSOR_CHANNEL ch) const { return w.m_setupPanel->isMeasuredChecked(ch); }
+    // The session's inner state.
+    AcquisitionSessionTestAccess session() { return AcquisitionSessionTestAccess(w.m_session); }
     QPushButton &statusField(SENSOR_CHANNEL ch) { return w.channelStatusField(ch); }
     QPushButton &deviceField() { return w.m_statusDevice; }
     QLabel &fileStatusLabel() { return w.m_fileStatusLabel; }
@@ -28,7 +25,7 @@ public:
     // Reads one channel the way the acquisition tick does, with the channel's own state.
     ViStatus readChannel(SENSOR_CHANNEL ch, double *value = nullptr)
     {
-        ChannelState &s = w.m_channels[ch];
+        ChannelState &s = session().channel(ch);
         double v = 0.0;
         const ViStatus status = w.getEnvironmentMeasurement(static_cast<DeviceTypes>(w.m_connection.current().deviceType),
                                                             ch, &s.availability, s.lastValue, s.validMin,
@@ -61,13 +58,6 @@ public:
     bool readDeviceParameters() { return w.readDeviceParameters(&w.m_connection.current()); }
     void initializeDevice() { w.initializeDevice(); }
     // Acquisition and logging control.
-    QVector<QPointF> &loggedSeries(SENSOR_CHANNEL ch) { return w.m_loggedData.series[ch]; }
-    QStringList &loggedRemarks() { return w.m_loggedData.remarks; }
-    int &tickCount() { return w.m_tickCount; }
-    int &ticksSinceSample() { return w.m_ticksSinceSample; }
-    int &lastSampleTick() { return w.m_lastSampleTick; }
-    int &targetSampleCount() { return w.m_targetSampleCount; }
-    int &loggingMode() { return w.m_loggingMode; }
     QDate &measStartDate() { return w.m_measStartDate; }
     QTime &measStartTime() { return w.m_measStartTime; }
     GuiSettings &guiSettings() { return w.m_guiSettings; }
@@ -76,15 +66,12 @@ public:
     bool &unsavedData() { return w.m_unsavedData; }
     bool &statisticsResetRequest() { return w.m_statisticsResetRequest; }
     bool &samplesChanged() { return w.m_samplesChanged; }
-    bool &displayRefreshPending() { return w.m_displayRefreshPending; }
-    bool &firstValuePending(SENSOR_CHANNEL ch) { return w.m_firstValuePending[ch]; }
     void enableDisableSettings(int dataReadIn) { w.enableDisableSettings(dataReadIn); }
     void initializeVariables() { w.initializeVariables(); }
     // Live values and statistics.
     bool &forceStatistics() { return w.m_forceStatistics; }
     bool &fileDataShown() { return w.m_fileDataShown; }
     int &statisticsProcessedCount() { return w.m_statisticsProcessedCount; }
-    const LoggedStatistics &statistics() const { return w.m_statistics; }
     void clearAllMeasurements(bool full) { w.clearAllMeasurements(full); }
     void clearAktualMeasurements() { w.clearAktualMeasurements(); }
     // Gauges and the live logging file.
@@ -100,24 +87,30 @@ public:
         w.m_thermBeta[index] = beta;
     }
     QString &loggingFileFilter() { return w.m_loggingFileFilter; }
-    LoggingLayout loggingLayout() const { return w.m_loggingLayout; }
-    bool openLoggingFile() { return w.openLoggingFile(); }
-    void closeLoggingFile() { w.closeLoggingFile(); }
-    bool isLoggingFileOpen() const { return w.isLoggingFileOpen(); }
-    void writeLoggingHeader() { w.writeLoggingHeader(); }
+    // The live file at the window's path and layout, with the window's header.
+    bool openLoggingFile()
+    {
+        const AcquisitionSession::LoggingTarget target = w.loggingTarget();
+        return w.m_session.openLoggingFile(target.path, target.layout);
+    }
+    LoggingLayout loggingLayout() const { return w.m_session.loggingLayout(); }
+    bool isLoggingFileOpen() const { return w.m_session.isLoggingFileOpen(); }
+    void writeLoggingHeader() { w.m_session.writeLoggingHeader(w.loggingTarget().header); }
+    // A record with the window's measured channels.
     void writeLoggingRecord(int sampleTime, double t, double h, double e1, double e2)
     {
         const double samples[CHANNEL_TABLE_SIZE] = {0.0, t, h, e1, e2};
         bool measured[CHANNEL_TABLE_SIZE] = {};
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-            measured[ch] = w.m_setupPanel->isMeasuredChecked(ch);
-        w.writeLoggingRecord(sampleTime, samples, measured);
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+            measured[ch] = w.m_session.isMeasured(ch);
+        w.m_session.writeLoggingRecord(sampleTime, samples, measured);
     }
+    void closeLoggingFile() { w.m_session.closeLoggingFile(); }
     // Device arrivals.
     DeviceArrivalSource *deviceNotification() { return w.m_deviceNotification; }
     // Channel configuration.
+    // What the offset box shows.
     double offset(SENSOR_CHANNEL ch) const { return w.m_setupPanel->getOffset(ch); }
-    double &appliedOffset(SENSOR_CHANNEL ch) { return w.m_appliedOffset[ch]; }
     int &previousUnit() { return w.m_previousUnit; }
     bool &unitChangeInProgress() { return w.m_unitChangeInProgress; }
     int &activeChannelMask() { return w.m_activeChannelMask; }
@@ -125,7 +118,6 @@ public:
     void collectMeasChanActive() { w.collectMeasChanActive(); }
     // Persistent settings.
     // Data and configuration files.
-    LoggedData &loggedData() { return w.m_loggedData; }
     FileSettings &fileSettings() { return w.m_fileSettings; }
     bool saveTextDataFile(const QString &filename) { return w.saveTextDataFile(filename); }
     bool readTextDataFile(const QString &filename) { return w.readTextDataFile(filename); }

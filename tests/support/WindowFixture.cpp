@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "UserInput.h"
+
 #include "device/InstanceCheck.h"
 #include "files/AppSettingsStore.h"
 #include "files/SettingsGroup.h"
@@ -120,25 +122,27 @@ void WindowFixture::open(const SimProbeBuilder &probe, DeviceTypes deviceType)
     device.serialNumber = probe.serialNumber();
 
     ui().StartStopButton->setChecked(false);
-    m_access->loggingActive() = false;
-    m_access->temperatureUnit() = Celsius;
+    AcquisitionSessionTestAccess engine = m_access->session();
+    engine.state() = AcquisitionSession::State::Idle;
+    engine.temperatureUnit() = Celsius;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        ChannelState &state = m_access->channel(channel);
+        ChannelState &state = engine.channel(channel);
         state.availability = CHANNEL_UNKNOWN;
         state.averageSum = 0.0;
         state.lastValue = NO_VALUE_YET;
         panel().setMeasuredChecked(ch, true);
+        engine.setMeasured(channel, true);
         panel().setDisplayedChecked(ch, true);
         panel().setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
-        m_access->loggedSeries(channel).clear();
-        m_access->firstValuePending(channel) = false;
+        engine.setOffset(channel, 0.0);
+        engine.loggedSeries(channel).clear();
     }
-    m_access->displayRefreshPending() = false;
-    m_access->loggedRemarks().clear();
-    m_access->tickCount() = 0;
-    m_access->ticksSinceSample() = 0;
-    m_access->lastSampleTick() = 0;
+    engine.clearRefreshRequests();
+    engine.loggedRemarks().clear();
+    engine.tickCount() = 0;
+    engine.ticksSinceSample() = 0;
+    engine.lastSampleTick() = 0;
     ui().savePathEditControl->clear();
     configure(1, false);
 }
@@ -146,7 +150,7 @@ void WindowFixture::open(const SimProbeBuilder &probe, DeviceTypes deviceType)
 void WindowFixture::configure(int interval, bool averaging, int loggingControl)
 {
     ui().measIntervalBox->setValue(interval);
-    ui().enableAveragingCheckBox->setChecked(averaging);
+    UserInput::clickTo(ui().enableAveragingCheckBox, averaging);
     ui().loggingControlChoice->setCurrentIndex(loggingControl);
     m_window->loggingControlModeChanged(loggingControl);
 }

@@ -79,7 +79,7 @@ public:
     void configure(int interval, bool averaging, int loggingControl = LoggingManual);
 
     // The logged series of a channel; a test may put samples there as logging would.
-    SampleSeries &series(SENSOR_CHANNEL ch) { return m_access->loggedSeries(ch); }
+    SampleSeries &series(SENSOR_CHANNEL ch) { return m_access->session().loggedSeries(ch); }
     // n samples on every channel at x = 0 … n-1 with distinct values (10·ch + 0.37·i − 3).
     void fillSeries(int n);
 

@@ -1,6 +1,7 @@
 // Channel settings: the reference and offset rules, the range box limits, and the
 // slots of the main window for measured, displayed, reference, offset, bar range,
 // window, names, the lock while logging, availability and the defaults.
+#include "SetupPanelInput.h"
 #include "WindowFixture.h"
 
 #include "views/GaugeRules.h"
@@ -58,11 +59,13 @@ protected:
     WindowFixture f;
 
     template <class T> T *panelWidget(const char *name) { return f.panel().findChild<T *>(QLatin1String(name)); }
-    // Logging as the settings see it: the start button checked (without starting a log).
+    // Logging as the settings see it: the session logging and the start button checked
+    // (without starting a log).
     void setLogging(bool on)
     {
         const QSignalBlocker blocker(f.ui().StartStopButton);
         f.ui().StartStopButton->setChecked(on);
+        f.access().session().state() = on ? AcquisitionSession::State::Logging : AcquisitionSession::State::Idle;
     }
     QColor gaugeColor(SENSOR_CHANNEL ch) { return f.barColour(ch); }
 };
@@ -70,14 +73,14 @@ protected:
 TEST_F(ChannelSettingsWindowTest, ReferenceSetsTheOffsetsOfTheMeasuredChannels)
 {
     f.startOn(SimProbeBuilder::revisionB(QStringLiteral("REF01")));
-    f.panel().setMeasuredChecked(CHANNEL_TEMPERATURE, true);
-    f.panel().setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
-    f.panel().setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2, false);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_TEMPERATURE, true);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_1, true);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_2, false);
     f.window().setSensOffsetChanged_1(0.0);
     f.window().setSensOffsetChanged_4(0.3);
-    f.access().channel(CHANNEL_TEMPERATURE).displayValue = 21.50;
-    f.access().channel(CHANNEL_EXT_TEMPERATURE_1).displayValue = 22.10;
-    f.access().channel(CHANNEL_EXT_TEMPERATURE_2).displayValue = 18.0;
+    f.access().session().channel(CHANNEL_TEMPERATURE).displayValue = 21.50;
+    f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1).displayValue = 22.10;
+    f.access().session().channel(CHANNEL_EXT_TEMPERATURE_2).displayValue = 18.0;
 
     f.window().setSensEqualizedChecked_3(true);
     EXPECT_NEAR(f.panel().getOffset(CHANNEL_TEMPERATURE), 0.60, 1e-9);
@@ -97,9 +100,9 @@ TEST_F(ChannelSettingsWindowTest, ReferenceSetsTheOffsetsOfTheMeasuredChannels)
 TEST_F(ChannelSettingsWindowTest, ReferenceChangesAreIgnoredWhileLogging)
 {
     f.startOn(SimProbeBuilder::revisionB(QStringLiteral("REF02")));
-    f.panel().setMeasuredChecked(CHANNEL_TEMPERATURE, true);
-    f.access().channel(CHANNEL_TEMPERATURE).displayValue = 20.0;
-    f.access().channel(CHANNEL_EXT_TEMPERATURE_2).displayValue = 25.0;
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_TEMPERATURE, true);
+    f.access().session().channel(CHANNEL_TEMPERATURE).displayValue = 20.0;
+    f.access().session().channel(CHANNEL_EXT_TEMPERATURE_2).displayValue = 25.0;
     setLogging(true);
     f.window().setSensEqualizedChecked_4(true);
     EXPECT_DOUBLE_EQ(f.panel().getOffset(CHANNEL_TEMPERATURE), 0.0);
@@ -112,36 +115,36 @@ TEST_F(ChannelSettingsWindowTest, AnOffsetChangeShiftsEveryLoggedSample)
     f.startOn(SimProbeBuilder::revisionB(QStringLiteral("OFF01")));
     f.fillSeries(100);
     f.window().setSensOffsetChanged_2(0.25);
-    const QVector<QPointF> before = f.access().loggedSeries(CHANNEL_HUMIDITY);
+    const QVector<QPointF> before = f.access().session().loggedSeries(CHANNEL_HUMIDITY);
     f.window().setSensOffsetChanged_2(-0.5);
-    const QVector<QPointF> &after = f.access().loggedSeries(CHANNEL_HUMIDITY);
+    const QVector<QPointF> &after = f.access().session().loggedSeries(CHANNEL_HUMIDITY);
     ASSERT_EQ(after.size(), 100);
     for (int i = 0; i < 100; ++i)
         EXPECT_NEAR(after[i].y(), before[i].y() - 0.75, 1e-9);
-    EXPECT_DOUBLE_EQ(f.access().appliedOffset(CHANNEL_HUMIDITY), -0.5);
-    EXPECT_DOUBLE_EQ(f.access().channel(CHANNEL_HUMIDITY).displayValue, after.last().y());
+    EXPECT_DOUBLE_EQ(f.access().session().appliedOffset(CHANNEL_HUMIDITY), -0.5);
+    EXPECT_DOUBLE_EQ(f.access().session().channel(CHANNEL_HUMIDITY).displayValue, after.last().y());
     EXPECT_DOUBLE_EQ(f.panel().getOffset(CHANNEL_HUMIDITY), -0.5);
     // Other channels stay.
-    EXPECT_NEAR(f.access().loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 7.0, 1e-9);
+    EXPECT_NEAR(f.access().session().loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 7.0, 1e-9);
 }
 
 TEST_F(ChannelSettingsWindowTest, AReconnectionKeepsTheOffsetsAndAnotherProbeStartsWithout)
 {
     f.startOn(SimProbeBuilder::revisionB(QStringLiteral("OFF02")));
     f.window().setSensOffsetChanged_2(0.5);
-    ASSERT_DOUBLE_EQ(f.access().appliedOffset(CHANNEL_HUMIDITY), 0.5);
+    ASSERT_DOUBLE_EQ(f.access().session().appliedOffset(CHANNEL_HUMIDITY), 0.5);
 
     // The parameters read at a (re)connection leave the user's offsets as they are.
     ASSERT_TRUE(f.access().readDeviceParameters());
     EXPECT_DOUBLE_EQ(f.panel().getOffset(CHANNEL_HUMIDITY), 0.5);
-    EXPECT_DOUBLE_EQ(f.access().appliedOffset(CHANNEL_HUMIDITY), 0.5);
+    EXPECT_DOUBLE_EQ(f.access().session().appliedOffset(CHANNEL_HUMIDITY), 0.5);
 
     // Data logged then follow a later change by the difference only.
     f.fillSeries(3);
-    f.access().appliedOffset(CHANNEL_HUMIDITY) = 0.5;
-    const QVector<QPointF> before = f.access().loggedSeries(CHANNEL_HUMIDITY);
+    f.access().session().appliedOffset(CHANNEL_HUMIDITY) = 0.5;
+    const QVector<QPointF> before = f.access().session().loggedSeries(CHANNEL_HUMIDITY);
     f.window().setSensOffsetChanged_2(0.75);
-    const QVector<QPointF> &after = f.access().loggedSeries(CHANNEL_HUMIDITY);
+    const QVector<QPointF> &after = f.access().session().loggedSeries(CHANNEL_HUMIDITY);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(after[i].y(), before[i].y() + 0.25, 1e-9);
 
@@ -149,7 +152,7 @@ TEST_F(ChannelSettingsWindowTest, AReconnectionKeepsTheOffsetsAndAnotherProbeSta
     DEVICE_SETTINGS chosen = f.window().currentDevice();
     f.window().deviceChange(&chosen);
     EXPECT_DOUBLE_EQ(f.panel().getOffset(CHANNEL_HUMIDITY), 0.0);
-    EXPECT_DOUBLE_EQ(f.access().appliedOffset(CHANNEL_HUMIDITY), 0.0);
+    EXPECT_DOUBLE_EQ(f.access().session().appliedOffset(CHANNEL_HUMIDITY), 0.0);
 }
 
 TEST_F(ChannelSettingsWindowTest, WindowRecoloursTheGaugeByTheDisplayValue)
@@ -162,7 +165,7 @@ TEST_F(ChannelSettingsWindowTest, WindowRecoloursTheGaugeByTheDisplayValue)
         QColor colour;
     } cases[] = {{9.99, Qt::blue}, {10.0, Qt::green}, {29.99, Qt::green}, {30.0, Qt::red}};
     for (const auto &c : cases) {
-        f.access().channel(CHANNEL_TEMPERATURE).displayValue = c.value;
+        f.access().session().channel(CHANNEL_TEMPERATURE).displayValue = c.value;
         f.window().setAnalogRangeHighChanged_1(30.0);
         EXPECT_EQ(gaugeColor(CHANNEL_TEMPERATURE), c.colour) << c.value;
     }
@@ -225,10 +228,10 @@ TEST_F(ChannelSettingsWindowTest, MeasuredSwitchesTheChannelsWidgets)
 TEST_F(ChannelSettingsWindowTest, ActiveChannelsFollowTheMeasuredBoxes)
 {
     f.start();
-    f.panel().setMeasuredChecked(CHANNEL_TEMPERATURE, true);
-    f.panel().setMeasuredChecked(CHANNEL_HUMIDITY, false);
-    f.panel().setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, false);
-    f.panel().setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2, true);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_TEMPERATURE, true);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_HUMIDITY, false);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_1, false);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_2, true);
     f.access().collectMeasChanActive();
     EXPECT_EQ(f.access().activeChannelMask(), 1 | 8);
     // File data: the channels the data contain.
@@ -243,11 +246,11 @@ TEST_F(ChannelSettingsWindowTest, ActiveChannelsFollowTheMeasuredBoxes)
 TEST_F(ChannelSettingsWindowTest, LockWhileLoggingAndReleaseByAvailability)
 {
     f.start();
-    f.panel().setMeasuredChecked(CHANNEL_TEMPERATURE, true);
-    f.panel().setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_TEMPERATURE, true);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_1, true);
     f.panel().setDisplayedChecked(CHANNEL_EXT_TEMPERATURE_1, true);
-    f.access().channel(CHANNEL_EXT_TEMPERATURE_1).availability = CHANNEL_NOT_AVAILABLE;
-    f.access().channel(CHANNEL_EXT_TEMPERATURE_2).availability = CHANNEL_AVAILABLE;
+    f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1).availability = CHANNEL_NOT_AVAILABLE;
+    f.access().session().channel(CHANNEL_EXT_TEMPERATURE_2).availability = CHANNEL_AVAILABLE;
 
     f.window().setSensEnabled(false);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
@@ -272,20 +275,18 @@ TEST_F(ChannelSettingsWindowTest, AvailabilitySetsTheMeasuredBox)
 {
     f.start();
     setLogging(true);
-    f.access().loggingActive() = true;
     f.window().sensorNotAvailable(CHANNEL_EXT_TEMPERATURE_2);
-    EXPECT_EQ(f.access().channel(CHANNEL_EXT_TEMPERATURE_2).availability, int(CHANNEL_NOT_AVAILABLE));
+    EXPECT_EQ(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_2).availability, int(CHANNEL_NOT_AVAILABLE));
     EXPECT_FALSE(f.panel().isMeasuredEnabled(CHANNEL_EXT_TEMPERATURE_2));
     EXPECT_FALSE(f.panel().isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2));
-    EXPECT_FALSE(f.access().channelMeasured(CHANNEL_EXT_TEMPERATURE_2));
+    EXPECT_FALSE(f.access().session().isMeasured(CHANNEL_EXT_TEMPERATURE_2));
 
     f.window().sensorAvailable(CHANNEL_EXT_TEMPERATURE_2);
-    EXPECT_EQ(f.access().channel(CHANNEL_EXT_TEMPERATURE_2).availability, int(CHANNEL_AVAILABLE));
+    EXPECT_EQ(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_2).availability, int(CHANNEL_AVAILABLE));
     EXPECT_TRUE(f.panel().isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2));
     EXPECT_FALSE(f.panel().isMeasuredEnabled(CHANNEL_EXT_TEMPERATURE_2)); // still logging
-    EXPECT_TRUE(f.access().channelMeasured(CHANNEL_EXT_TEMPERATURE_2));
+    EXPECT_TRUE(f.access().session().isMeasured(CHANNEL_EXT_TEMPERATURE_2));
     EXPECT_TRUE(f.access().activeChannelMask() & 8);
-    f.access().loggingActive() = false;
     setLogging(false);
 }
 
@@ -330,7 +331,7 @@ TEST_F(ChannelSettingsWindowTest, SettingsToDefaultRestoresTheDefaults)
     f.start();
     f.panel().setTemperatureUnitIndex(Fahrenheit);
     f.window().setSensMeasuredChecked_3(true);
-    f.panel().setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_1, true);
     f.window().setSensOffsetChanged_1(2.0);
     f.window().setSensOffsetChanged_2(1.0);
     f.panel().setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Oven"));

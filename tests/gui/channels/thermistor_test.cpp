@@ -139,7 +139,7 @@ TEST_F(ThermistorWindowTest, AnAcceptedValueReachesTheProbeAndMovesTheMeasuremen
     const double max = temperatureAt(kResistanceMin, 10000.0, 25.0, 3500.0);
     EXPECT_NEAR(f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1), min, 1e-6);
     EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), max, 1e-6);
-    EXPECT_NEAR(f.access().channel(CHANNEL_EXT_TEMPERATURE_1).validMax, max, 1e-6);
+    EXPECT_NEAR(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1).validMax, max, 1e-6);
     EXPECT_EQ(f.panelLabel(QStringLiteral("measMaxBox_3")), QString::number(max, 'f', 2));
     EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3500.0);
     EXPECT_EQ(parameterErrors(), 0);
@@ -181,7 +181,7 @@ TEST_F(ThermistorWindowTest, ARejectedValueIsTakenBackWithAWarning)
     EXPECT_NEAR(f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1), oldMin, 1e-9);
     EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), oldMax, 1e-9);
     // The valid range follows the parameters the probe holds again.
-    EXPECT_NEAR(f.access().channel(CHANNEL_EXT_TEMPERATURE_1).validMin, oldMin, 1e-9);
+    EXPECT_NEAR(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1).validMin, oldMin, 1e-9);
     EXPECT_NE(f.window().currentDevice().handle, HANDLE_NONE);
 }
 

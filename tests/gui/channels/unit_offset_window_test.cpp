@@ -1,5 +1,7 @@
 // Units, offsets, the reference and the gauges' ranges against each other: what a
 // change of one leaves in the others.
+#include "UserInput.h"
+#include "SetupPanelInput.h"
 #include "WindowFixture.h"
 
 #include "channels/TemperatureUnits.h"
@@ -61,11 +63,11 @@ TEST(UnitOffsetWindow, StatisticsFollowAUnitOrOffsetChange)
     WindowFixture f;
     f.probes(SimProbeBuilder::revisionB(QStringLiteral("STAT1")).values(1, {10.0, 20.0, 30.0}, true));
     f.start();
-    f.ui().enableAveragingCheckBox->setChecked(false);
+    UserInput::clickTo(f.ui().enableAveragingCheckBox, false);
     f.startLogging();
     f.tick(2);
     f.stopLogging();
-    ASSERT_EQ(f.access().loggedSeries(CHANNEL_TEMPERATURE).size(), 3);
+    ASSERT_EQ(f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size(), 3);
     const double minimum = f.ui().minMeasTempValue->text().toDouble();
     const double maximum = f.ui().maxMeasTempValue->text().toDouble();
     const double fluctuation = f.ui().fluctMeasTempValue->text().toDouble();
@@ -95,9 +97,9 @@ TEST(UnitOffsetWindow, TheReferenceSkipsChannelsWithoutAValue)
     f.probes(SimProbeBuilder::revisionB(QStringLiteral("REF1")).constant(1, 20.0).constant(3, 21.0).absent(4));
     f.start();
     f.tick(4);
-    ASSERT_FALSE(hasValue(f.access().channel(CHANNEL_EXT_TEMPERATURE_2).lastValue));
+    ASSERT_FALSE(hasValue(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_2).lastValue));
     // A checked box without a value (the sensor's marker) must not be taken as one.
-    f.panel().setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2, true);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_2, true);
 
     f.window().setSensEqualizedChecked_1(true);
     EXPECT_NEAR(f.panel().getOffset(CHANNEL_EXT_TEMPERATURE_1), -1.0, 1e-9);
@@ -116,7 +118,7 @@ TEST(UnitOffsetWindow, AnOffsetBeyondItsBoxAfterAUnitChangeIsHeldAsTheBoxHoldsIt
     f.window().setSensOffsetChanged_1(400.0);
     chooseUnit(f, Fahrenheit); // 720 °F of offset; the box stops at 500
     EXPECT_DOUBLE_EQ(f.panel().getOffset(CHANNEL_TEMPERATURE), 500.0);
-    EXPECT_DOUBLE_EQ(f.access().appliedOffset(CHANNEL_TEMPERATURE), 500.0);
+    EXPECT_DOUBLE_EQ(f.access().session().appliedOffset(CHANNEL_TEMPERATURE), 500.0);
 }
 
 } // namespace

@@ -121,8 +121,8 @@ TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
     f.window().setSensOffsetChanged_3(-0.5);
     f.fillSeries(5);
     // The offsets of channel 1 and 3 are contained in the logged values.
-    f.access().appliedOffset(CHANNEL_TEMPERATURE) = 1.0;
-    f.access().appliedOffset(CHANNEL_EXT_TEMPERATURE_1) = -0.5;
+    f.access().session().appliedOffset(CHANNEL_TEMPERATURE) = 1.0;
+    f.access().session().appliedOffset(CHANNEL_EXT_TEMPERATURE_1) = -0.5;
     f.window().setAnalogRangeLowChanged_3(12.0);
     ChannelSnapshot before[CHANNEL_TABLE_SIZE];
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
@@ -141,7 +141,7 @@ TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
         }
         EXPECT_NEAR(now.offset, before[ch].offset * 1.8, 1e-9);
         EXPECT_NEAR(f.access().offset(ch), before[ch].offset * 1.8, 1e-9);
-        EXPECT_NEAR(f.access().appliedOffset(ch), before[ch].offset * 1.8, 1e-9);
+        EXPECT_NEAR(f.access().session().appliedOffset(ch), before[ch].offset * 1.8, 1e-9);
         EXPECT_NEAR(now.measMin, toF(before[ch].measMin), 1e-9);
         EXPECT_NEAR(now.measMax, toF(before[ch].measMax), 1e-9);
         EXPECT_NEAR(now.barMin, toF(before[ch].barMin), 1e-9);
@@ -151,7 +151,7 @@ TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
     }
     EXPECT_NEAR(f.panel().getOffset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
     // Humidity is never touched.
-    EXPECT_EQ(f.access().loggedSeries(CHANNEL_HUMIDITY), before[CHANNEL_HUMIDITY].series);
+    EXPECT_EQ(f.access().session().loggedSeries(CHANNEL_HUMIDITY), before[CHANNEL_HUMIDITY].series);
     EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_HUMIDITY).upperBound(), before[CHANNEL_HUMIDITY].barMax);
 
     selectUnit(Celsius);
@@ -171,7 +171,7 @@ TEST_F(UnitWindowTest, CelsiusToKelvinShiftsAbsoluteValuesAndKeepsOffsets)
     f.start();
     f.window().setSensOffsetChanged_4(2.25);
     f.fillSeries(3);
-    f.access().appliedOffset(CHANNEL_EXT_TEMPERATURE_2) = 2.25;
+    f.access().session().appliedOffset(CHANNEL_EXT_TEMPERATURE_2) = 2.25;
     ChannelSnapshot before[CHANNEL_TABLE_SIZE];
     for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
         before[ch] = snapshot(ch);
@@ -195,13 +195,13 @@ TEST_F(UnitWindowTest, KelvinAndFahrenheitMeetAtFreezing)
 {
     f.start();
     selectUnit(Kelvin);
-    f.access().loggedSeries(CHANNEL_TEMPERATURE) = {QPointF(0, 273.15)};
+    f.access().session().loggedSeries(CHANNEL_TEMPERATURE) = {QPointF(0, 273.15)};
     for (SENSOR_CHANNEL ch : {CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2})
-        f.access().loggedSeries(ch) = {QPointF(0, 300.0)};
+        f.access().session().loggedSeries(ch) = {QPointF(0, 300.0)};
     selectUnit(Fahrenheit);
-    EXPECT_NEAR(f.access().loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 32.0, 1e-9);
+    EXPECT_NEAR(f.access().session().loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 32.0, 1e-9);
     selectUnit(Kelvin);
-    EXPECT_NEAR(f.access().loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 273.15, 1e-9);
+    EXPECT_NEAR(f.access().session().loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 273.15, 1e-9);
 }
 
 TEST_F(UnitWindowTest, RelabelsTheWindowAndTheDialog)
@@ -252,7 +252,7 @@ TEST_F(UnitWindowTest, WithoutSamplesOnlyRangesOffsetsAndLabelsChange)
     const double barMin = f.access().analogRangeMin(CHANNEL_TEMPERATURE);
     selectUnit(Fahrenheit);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        EXPECT_TRUE(f.access().loggedSeries(static_cast<SENSOR_CHANNEL>(ch)).isEmpty());
+        EXPECT_TRUE(f.access().session().loggedSeries(static_cast<SENSOR_CHANNEL>(ch)).isEmpty());
     EXPECT_NEAR(f.panel().getOffset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
     EXPECT_NEAR(f.access().analogRangeMin(CHANNEL_TEMPERATURE), barMin * 1.8 + 32.0, 1e-9);
 }
@@ -261,13 +261,13 @@ TEST_F(UnitWindowTest, TheCurrentUnitConvertsNothingButRebuildsTheNames)
 {
     f.start();
     f.fillSeries(2);
-    const QVector<QPointF> series = f.access().loggedSeries(CHANNEL_TEMPERATURE);
+    const QVector<QPointF> series = f.access().session().loggedSeries(CHANNEL_TEMPERATURE);
     const double barMax = f.access().analogRangeMax(CHANNEL_TEMPERATURE);
     f.ui().measChanBox_1->setTitle(QStringLiteral("stale"));
     f.access().extName(1) = QStringLiteral("Cellar");
 
     f.window().temperatureUnitChanged(Celsius);
-    EXPECT_EQ(f.access().loggedSeries(CHANNEL_TEMPERATURE), series);
+    EXPECT_EQ(f.access().session().loggedSeries(CHANNEL_TEMPERATURE), series);
     EXPECT_DOUBLE_EQ(f.access().analogRangeMax(CHANNEL_TEMPERATURE), barMax);
     EXPECT_EQ(f.ui().measChanBox_1->title(), QString::fromUtf8("Temperature [\u00B0C]"));
     EXPECT_EQ(f.ui().measChanBox_4->title(), QString::fromUtf8("Cellar [\u00B0C]"));
@@ -278,12 +278,12 @@ TEST_F(UnitWindowTest, AnOffsetChangeAfterTheUnitChangeShiftsByTheDifference)
     f.start();
     f.window().setSensOffsetChanged_3(1.0);
     f.fillSeries(4);
-    f.access().appliedOffset(CHANNEL_EXT_TEMPERATURE_1) = 1.0;
+    f.access().session().appliedOffset(CHANNEL_EXT_TEMPERATURE_1) = 1.0;
     selectUnit(Fahrenheit);
-    const QVector<QPointF> converted = f.access().loggedSeries(CHANNEL_EXT_TEMPERATURE_1);
+    const QVector<QPointF> converted = f.access().session().loggedSeries(CHANNEL_EXT_TEMPERATURE_1);
     // 1 °C of offset is 1.8 °F now; a new offset of 3 °F moves every sample by 1.2.
     f.window().setSensOffsetChanged_3(3.0);
-    const QVector<QPointF> &now = f.access().loggedSeries(CHANNEL_EXT_TEMPERATURE_1);
+    const QVector<QPointF> &now = f.access().session().loggedSeries(CHANNEL_EXT_TEMPERATURE_1);
     ASSERT_EQ(now.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(now[i].y(), converted[i].y() + 1.2, 1e-9);
@@ -294,12 +294,12 @@ TEST_F(UnitWindowTest, ChangingUnitWithAProbeConvertsTheLiveValues)
     f.startOn(SimProbeBuilder::revisionB(QStringLiteral("UNIT01")).constant(1, 20.0).constant(3, 25.0));
     for (int i = 0; i < 4; ++i)
         f.window().readDataFromDevice();
-    ASSERT_NEAR(f.access().channel(CHANNEL_TEMPERATURE).lastValue, 20.0, 1e-9);
+    ASSERT_NEAR(f.access().session().channel(CHANNEL_TEMPERATURE).lastValue, 20.0, 1e-9);
     selectUnit(Fahrenheit);
-    EXPECT_NEAR(f.access().channel(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
+    EXPECT_NEAR(f.access().session().channel(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
     f.window().readDataFromDevice();
-    EXPECT_NEAR(f.access().channel(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
-    EXPECT_NEAR(f.access().channel(CHANNEL_EXT_TEMPERATURE_1).lastValue, 77.0, 1e-9);
+    EXPECT_NEAR(f.access().session().channel(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
+    EXPECT_NEAR(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1).lastValue, 77.0, 1e-9);
 }
 
 TEST_F(UnitWindowTest, TheDisplayValuesFollowTheLastConvertedSample)
@@ -308,7 +308,7 @@ TEST_F(UnitWindowTest, TheDisplayValuesFollowTheLastConvertedSample)
     f.fillSeries(3);
     f.panel().setTemperatureUnitIndex(Kelvin);
     for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
-        EXPECT_NEAR(f.access().channel(ch).displayValue, 10.0 * ch + 0.74 - 3.0 + 273.15, 1e-9);
+        EXPECT_NEAR(f.access().session().channel(ch).displayValue, 10.0 * ch + 0.74 - 3.0 + 273.15, 1e-9);
 }
 
 } // namespace

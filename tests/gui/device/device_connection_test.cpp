@@ -1,6 +1,7 @@
 // Connection lifecycle of the main window on simulated probes: start-up, preferred
 // probe, second instance, sensor ranges and thermistor parameters, suspend with its
 // grace period, lost connection, disconnect by menu and at exit, foreign devices.
+#include "SetupPanelInput.h"
 #include "WindowFixture.h"
 
 #include "device/DeviceRules.h"
@@ -70,8 +71,8 @@ TEST_F(DeviceConnection, OnlyProbeIsConnectedWhateverThePreferredSerial)
         EXPECT_TRUE(f.window().form().StartStopButton->isEnabled());
         EXPECT_EQ(f.access().deviceInfos()->model()->index(2, 1).data().toString(), QStringLiteral("B0001"));
         // The probe's own ranges (-40 … 125 °C) are taken without a word.
-        EXPECT_DOUBLE_EQ(f.access().channel(CHANNEL_TEMPERATURE).validMin, -40.0);
-        EXPECT_DOUBLE_EQ(f.access().channel(CHANNEL_TEMPERATURE).validMax, 125.0);
+        EXPECT_DOUBLE_EQ(f.access().session().channel(CHANNEL_TEMPERATURE).validMin, -40.0);
+        EXPECT_DOUBLE_EQ(f.access().session().channel(CHANNEL_TEMPERATURE).validMax, 125.0);
         EXPECT_TRUE(f.prompt().messages().isEmpty());
         stop();
     }
@@ -158,22 +159,22 @@ TEST_F(DeviceConnection, RangeLimitsOutOfBoundsAreReplacedWithAWarning)
                     {CHANNEL_EXT_TEMPERATURE_2, -273.15, 999.0}};
     for (const auto &e : expected) {
         SCOPED_TRACE(e.channel);
-        EXPECT_DOUBLE_EQ(f.access().channel(e.channel).validMin, e.minimum);
-        EXPECT_DOUBLE_EQ(f.access().channel(e.channel).validMax, e.maximum);
+        EXPECT_DOUBLE_EQ(f.access().session().channel(e.channel).validMin, e.minimum);
+        EXPECT_DOUBLE_EQ(f.access().session().channel(e.channel).validMax, e.maximum);
         EXPECT_DOUBLE_EQ(f.access().measRangeMin(e.channel), e.minimum);
         EXPECT_DOUBLE_EQ(f.access().measRangeMax(e.channel), e.maximum);
     }
 
     // Without warnings a limit out of bounds is refused and nothing is stored.
-    f.access().channel(CHANNEL_TEMPERATURE).validMin = -5.0;
+    f.access().session().channel(CHANNEL_TEMPERATURE).validMin = -5.0;
     EXPECT_FALSE(f.access().readSensorRange(CHANNEL_TEMPERATURE, false));
-    EXPECT_DOUBLE_EQ(f.access().channel(CHANNEL_TEMPERATURE).validMin, -5.0);
+    EXPECT_DOUBLE_EQ(f.access().session().channel(CHANNEL_TEMPERATURE).validMin, -5.0);
     EXPECT_EQ(f.prompt().messages().size(), 5);
 
     // The measurement range follows the display unit; the valid range stays in °C.
-    f.access().temperatureUnit() = Fahrenheit;
+    f.access().session().temperatureUnit() = Fahrenheit;
     EXPECT_TRUE(f.access().readSensorRange(CHANNEL_EXT_TEMPERATURE_1, true));
-    EXPECT_DOUBLE_EQ(f.access().channel(CHANNEL_EXT_TEMPERATURE_1).validMin, -40.0);
+    EXPECT_DOUBLE_EQ(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1).validMin, -40.0);
     EXPECT_DOUBLE_EQ(f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1), -40.0);
     EXPECT_DOUBLE_EQ(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), 999.0 * 1.8 + 32.0);
     EXPECT_TRUE(f.access().readSensorRange(CHANNEL_HUMIDITY, true));
@@ -198,13 +199,13 @@ TEST_F(DeviceConnection, ThermistorParametersAndOffsetsAreTakenAtConnection)
     EXPECT_DOUBLE_EQ(panel->getThermBeta(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxMaximum), 10000.0);
 
     // The user's offsets stay over the parameters read at a (re)connection.
-    panel->setOffsetBox(CHANNEL_HUMIDITY, SetupPanel::BoxValue, 3.0);
+    SetupPanelInput::setOffset(*panel, CHANNEL_HUMIDITY, 3.0);
     EXPECT_TRUE(f.access().readDeviceParameters());
     EXPECT_DOUBLE_EQ(panel->getOffset(CHANNEL_HUMIDITY), 3.0);
     // Humidity offsets are limited to ±10 %, the others to ±500.
-    panel->setOffsetBox(CHANNEL_HUMIDITY, SetupPanel::BoxValue, 50.0);
+    SetupPanelInput::setOffset(*panel, CHANNEL_HUMIDITY, 50.0);
     EXPECT_DOUBLE_EQ(panel->getOffset(CHANNEL_HUMIDITY), 10.0);
-    panel->setOffsetBox(CHANNEL_TEMPERATURE, SetupPanel::BoxValue, -600.0);
+    SetupPanelInput::setOffset(*panel, CHANNEL_TEMPERATURE, -600.0);
     EXPECT_DOUBLE_EQ(panel->getOffset(CHANNEL_TEMPERATURE), -500.0);
 }
 
@@ -397,7 +398,7 @@ TEST_F(DeviceConnection, DisconnectWhileLoggingEndsTheLogging)
     f.start(WindowFixture::TimerAsLeft);
         f.window().form().StartStopButton->click();
         ASSERT_TRUE(f.window().form().StartStopButton->isChecked());
-        ASSERT_TRUE(f.access().loggingActive());
+        ASSERT_TRUE(f.access().session().isLogging());
 
         if (byMenu)
             f.window().deviceDisconnectRequest();
@@ -405,7 +406,7 @@ TEST_F(DeviceConnection, DisconnectWhileLoggingEndsTheLogging)
             f.window().deviceDisconnectRequest(true);
         EXPECT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
         EXPECT_FALSE(f.window().form().StartStopButton->isChecked());
-        EXPECT_FALSE(f.access().loggingActive());
+        EXPECT_FALSE(f.access().session().isLogging());
         EXPECT_EQ(f.access().disconnectedByMenu(), byMenu);
         stop();
     }

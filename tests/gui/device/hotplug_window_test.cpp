@@ -194,14 +194,14 @@ TEST_F(HotplugWindow, ArrivalWhileConnectedLeavesTheMeasurementAlone)
     f.start(WindowFixture::TimerAsLeft);
     const QString resource = f.probeBus().resourceOf(QStringLiteral("B0001"));
     f.window().form().StartStopButton->click();
-    ASSERT_TRUE(f.access().loggingActive());
+    ASSERT_TRUE(f.access().session().isLogging());
     for (int s = 0; s < 3; ++s) {
         f.clock().advanceMs(1000);
         tick();
     }
     const ViSession handle = f.access().currentDevice().handle;
-    const int samples = f.access().loggedSeries(CHANNEL_TEMPERATURE).size();
-    const int ticks = f.access().tickCount();
+    const int samples = f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size();
+    const int ticks = f.access().session().tickCount();
     const qint64 reads = f.probeBus().bus().readCount(resource);
     const int sessions = f.probeBus().bus().openSessionCount();
     ASSERT_GT(samples, 0);
@@ -213,10 +213,10 @@ TEST_F(HotplugWindow, ArrivalWhileConnectedLeavesTheMeasurementAlone)
     EXPECT_EQ(f.access().currentDevice().handle, handle);
     EXPECT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0001"));
     EXPECT_EQ(f.access().connectCount(), 1);
-    EXPECT_TRUE(f.access().loggingActive());
+    EXPECT_TRUE(f.access().session().isLogging());
     EXPECT_TRUE(f.window().form().StartStopButton->isChecked());
-    EXPECT_EQ(f.access().loggedSeries(CHANNEL_TEMPERATURE).size(), samples);
-    EXPECT_EQ(f.access().tickCount(), ticks);
+    EXPECT_EQ(f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size(), samples);
+    EXPECT_EQ(f.access().session().tickCount(), ticks);
     EXPECT_EQ(f.probeBus().bus().readCount(resource), reads);
     EXPECT_EQ(f.probeBus().bus().openSessionCount(), sessions);
     EXPECT_TRUE(f.prompt().messages().isEmpty());
@@ -224,7 +224,7 @@ TEST_F(HotplugWindow, ArrivalWhileConnectedLeavesTheMeasurementAlone)
     // Logging goes on.
     f.clock().advanceMs(1000);
     tick();
-    EXPECT_GT(f.access().loggedSeries(CHANNEL_TEMPERATURE).size(), samples);
+    EXPECT_GT(f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size(), samples);
 }
 
 TEST_F(HotplugWindow, ArrivalAfterAMenuDisconnectConnectsNothing)

@@ -2,6 +2,7 @@
 // Settings with their dialogs, messages and status texts; save, load and save again
 // gives the same bytes; a rejected file changes nothing; unsaved data are replaced
 // only after the clear-data question; the actions are locked while logging.
+#include "UserInput.h"
 #include "WindowFixture.h"
 #include "FileBytes.h"
 #include "datafile_fixture.h"
@@ -105,7 +106,7 @@ TEST_F(DataFileWindow, SaveLoadSaveGivesTheSameBytesForEveryUnitAndDelimiter)
             load(first);
             ASSERT_EQ(titles(), QStringList()) << unit << name;
             EXPECT_EQ(statusText(), QStringLiteral("Data read"));
-            EXPECT_EQ(access->loggedData().count(), 6);
+            EXPECT_EQ(access->session().loggedData().count(), 6);
             EXPECT_EQ(access->fileStatusLabel().text(), first + QStringLiteral(" 2018-03-07 13:59:01   "));
 
             save(second);
@@ -204,7 +205,7 @@ TEST_F(DataFileWindow, ARejectedFileLeavesDataSettingsAndDisplaysAsBefore)
 {
     writeFile(path("good.txt"), dataFile(windowBlock(Fahrenheit), samples(6)));
     load(path("good.txt"));
-    const LoggedData before = access->loggedData();
+    const LoggedData before = access->session().loggedData();
     const QString label = access->fileStatusLabel().text();
     const QString startLabel = ui().timeStartLabel->text();
     const int tab = ui().DisplayArea->currentIndex();
@@ -228,9 +229,9 @@ TEST_F(DataFileWindow, ARejectedFileLeavesDataSettingsAndDisplaysAsBefore)
                                      "Manipulated measurement data detected.\n\n"
                                      "Location: Time value in line after 5 s\n\nData import aborted.\n"));
     EXPECT_EQ(statusText(), QString());
-    EXPECT_EQ(access->loggedData().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
-    EXPECT_EQ(access->loggedData().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
-    EXPECT_EQ(access->loggedData().remarks, before.remarks);
+    EXPECT_EQ(access->session().loggedData().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
+    EXPECT_EQ(access->session().loggedData().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
+    EXPECT_EQ(access->session().loggedData().remarks, before.remarks);
     EXPECT_EQ(window->temperatureUnit(), Fahrenheit);
     EXPECT_EQ(ui().measIntervalBox->value(), 10);
     EXPECT_EQ(access->extName(0), QStringLiteral("TH1"));
@@ -295,7 +296,7 @@ TEST_F(DataFileWindow, LoadingTakesTheFilesSettingsAndShortensAnEarlyStoppedPlan
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("9"));
     EXPECT_TRUE(access->fileDataShown());
     EXPECT_FALSE(access->unsavedData());
-    EXPECT_NEAR(access->channel(CHANNEL_TEMPERATURE).lastValue, 23.41 + 8 + 273.15, 1e-4);
+    EXPECT_NEAR(access->session().channel(CHANNEL_TEMPERATURE).lastValue, 23.41 + 8 + 273.15, 1e-4);
 }
 
 TEST_F(DataFileWindow, UnsavedDataAreReplacedOnlyAfterTheClearDataQuestion)
@@ -316,12 +317,12 @@ TEST_F(DataFileWindow, UnsavedDataAreReplacedOnlyAfterTheClearDataQuestion)
     EXPECT_EQ(prompt.messages().first().text,
               QStringLiteral("You may want to save measured data before clearing them.\n\n"
                              "Are you sure you want to clear all measurement data?"));
-    EXPECT_EQ(access->loggedData().count(), 6);
+    EXPECT_EQ(access->session().loggedData().count(), 6);
     EXPECT_TRUE(access->unsavedData());
 
     prompt.answerMessage(QMessageBox::Yes);
     load(path("b.txt"));
-    EXPECT_EQ(access->loggedData().count(), 3);
+    EXPECT_EQ(access->session().loggedData().count(), 3);
     EXPECT_FALSE(access->unsavedData());
 }
 
@@ -329,7 +330,7 @@ TEST_F(DataFileWindow, ImportSettingsTakesTheSettingsAndLeavesTheData)
 {
     writeFile(path("data.txt"), dataFile(windowBlock(), samples(6)));
     load(path("data.txt"));
-    const LoggedData before = access->loggedData();
+    const LoggedData before = access->session().loggedData();
     const MeasurementSettings measured = access->measurementSettings();
 
     DataFileFormat::SettingsBlock config = windowBlock();
@@ -358,8 +359,8 @@ TEST_F(DataFileWindow, ImportSettingsTakesTheSettingsAndLeavesTheData)
     EXPECT_EQ(ui().numberOfSamplesValue->value(), 50);
     EXPECT_EQ(ui().timeScaleChoice->currentIndex(), 1);
     // The data, the settings they were measured with and their start stay.
-    EXPECT_EQ(access->loggedData().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
-    EXPECT_EQ(access->loggedData().remarks, before.remarks);
+    EXPECT_EQ(access->session().loggedData().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
+    EXPECT_EQ(access->session().loggedData().remarks, before.remarks);
     EXPECT_EQ(access->measurementSettings().measurementInterval, measured.measurementInterval);
     EXPECT_EQ(access->measurementSettings().extName[0], QStringLiteral("TH1"));
     EXPECT_EQ(access->measStartDate(), QDate(2018, 3, 7));
@@ -373,7 +374,7 @@ TEST_F(DataFileWindow, ImportedUnitAndOffsetsApplyToTheKeptData)
 {
     writeFile(path("data.txt"), dataFile(windowBlock(), samples(6)));
     load(path("data.txt"));
-    const LoggedData before = access->loggedData();
+    const LoggedData before = access->session().loggedData();
     DataFileFormat::SettingsBlock config = windowBlock(Fahrenheit);
     config.channel[CHANNEL_TEMPERATURE].offset = 1.25;
     writeFile(path("config.txt"), DataFileWriter::settingsBlock(config, QLatin1Char('\t')));
@@ -385,9 +386,9 @@ TEST_F(DataFileWindow, ImportedUnitAndOffsetsApplyToTheKeptData)
     for (int i = 0; i < 6; ++i) {
         // Measured with 0.25 °C: in °F with the offset 1.25 °F in its place.
         const double celsius = before.series[CHANNEL_TEMPERATURE][i].y() - 0.25;
-        EXPECT_NEAR(access->loggedData().series[CHANNEL_TEMPERATURE][i].y(), celsius * 1.8 + 32.0 + 1.25, 1e-9) << i;
+        EXPECT_NEAR(access->session().loggedData().series[CHANNEL_TEMPERATURE][i].y(), celsius * 1.8 + 32.0 + 1.25, 1e-9) << i;
     }
-    EXPECT_EQ(access->loggedData().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
+    EXPECT_EQ(access->session().loggedData().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
 
     prompt.answerMessage(QMessageBox::Ok);
     save(path("out.txt"));
@@ -476,7 +477,7 @@ TEST_F(DataFileWindow, AnEarlyStoppedPlanSavesWithoutASettingsWarning)
         prompt.clear();
         load(path("again.txt"));
         EXPECT_EQ(titles(), QStringList()) << seconds;
-        EXPECT_EQ(access->loggedData().count(), seconds / 10) << seconds;
+        EXPECT_EQ(access->session().loggedData().count(), seconds / 10) << seconds;
     }
 }
 
@@ -507,7 +508,7 @@ TEST_F(DataFileWindow, ALineOfGigabytesGivesAMessage)
                   QStringLiteral("An Error occured during reading data from file.\n\n"
                                  "Unacceptable line detected: more than 16 MiB without a line end."
                                  "\n\nData import aborted.\n"));
-        EXPECT_EQ(access->loggedData().count(), 6) << name;
+        EXPECT_EQ(access->session().loggedData().count(), 6) << name;
         QFile::remove(path(name));
     }
 }
@@ -605,7 +606,7 @@ protected:
     // Save Data, then Load Data of that file: no message, the same values and settings.
     void saveAndLoad(const QString &file, const std::string &what)
     {
-        const LoggedData written = access->loggedData();
+        const LoggedData written = access->session().loggedData();
         const QVector<double> before = heldSettings(*window);
         prompt.clear();
         save(file);
@@ -614,7 +615,7 @@ protected:
         load(file);
         ASSERT_EQ(titles(), QStringList()) << what << " " << prompt.messages().value(0).text.toStdString();
         EXPECT_EQ(statusText(), QStringLiteral("Data read")) << what;
-        expectSameSamples(access->loggedData(), written, what);
+        expectSameSamples(access->session().loggedData(), written, what);
         EXPECT_EQ(heldSettings(*window), before) << what;
     }
 };
@@ -634,7 +635,7 @@ TEST_F(EveryFileLoadsBack, WithoutAProbeInEveryUnit)
         // the upper end of the measurement range.
         LoggedData d;
         auto low = [&](SENSOR_CHANNEL ch) {
-            return TemperatureUnits::convertTemperature(access->channel(ch).validMin, Celsius, unit) + 0.01;
+            return TemperatureUnits::convertTemperature(access->session().channel(ch).validMin, Celsius, unit) + 0.01;
         };
         const double high = access->measRangeMax(CHANNEL_TEMPERATURE);
         const double t = low(CHANNEL_TEMPERATURE);
@@ -661,7 +662,7 @@ TEST_F(EveryFileLoadsBack, WithoutAProbeInEveryUnit)
         prompt.clear();
         load(path("ends.txt"));
         ASSERT_EQ(titles(), QStringList()) << what << " " << prompt.messages().value(0).text.toStdString();
-        expectSameSamples(access->loggedData(), d, what);
+        expectSameSamples(access->session().loggedData(), d, what);
 
         saveAndLoad(path("saved.txt"), what);
         exportAndImport(path("settings.csv"), what);
@@ -706,7 +707,7 @@ TEST_F(EveryFileLoadsBackWithAProbe, InEveryUnit)
         f.startLogging();
         f.tick(5);
         f.stopLogging();
-        ASSERT_EQ(access->loggedData().count(), 6) << what;
+        ASSERT_EQ(access->session().loggedData().count(), 6) << what;
         const struct {
             SENSOR_CHANNEL channel;
             double highest;
@@ -715,7 +716,7 @@ TEST_F(EveryFileLoadsBackWithAProbe, InEveryUnit)
             const int ch = end.channel;
             // The readings (a channel that has not reported yet logs the unmeasured marker).
             QVector<double> ys;
-            for (const QPointF &p : access->loggedData().series[ch]) {
+            for (const QPointF &p : access->session().loggedData().series[ch]) {
                 if (p.y() != ABSOLUTE_ZERO_CELSIUS)
                     ys << p.y();
             }
@@ -782,7 +783,7 @@ protected:
     void startLogging()
     {
         ui().measIntervalBox->setValue(1);
-        ui().enableAveragingCheckBox->setChecked(false);
+        UserInput::clickTo(ui().enableAveragingCheckBox, false);
         ui().loggingControlChoice->setCurrentIndex(0);
         f.startLogging();
     }
@@ -810,8 +811,8 @@ TEST_F(DataFileLoggingWindow, LoggingWithoutAveragingStartsAtZeroAndLoadsBack)
     startLogging();
     tick(3);
     stopLogging();
-    ASSERT_EQ(access->loggedData().count(), 4);
-    ASSERT_EQ(access->loggedData().series[CHANNEL_TEMPERATURE].first().x(), 0.0);
+    ASSERT_EQ(access->session().loggedData().count(), 4);
+    ASSERT_EQ(access->session().loggedData().series[CHANNEL_TEMPERATURE].first().x(), 0.0);
 
     save(path("logged.txt"));
     EXPECT_EQ(statusText(), QStringLiteral("Data saved"));
@@ -821,7 +822,7 @@ TEST_F(DataFileLoggingWindow, LoggingWithoutAveragingStartsAtZeroAndLoadsBack)
     prompt.clear();
     load(path("logged.txt"));
     EXPECT_EQ(titles(), QStringList());
-    EXPECT_EQ(access->loggedData().count(), 4);
+    EXPECT_EQ(access->session().loggedData().count(), 4);
     save(path("again.txt"));
     EXPECT_EQ(text(readAll(path("again.txt"))), text(saved));
 }

@@ -1,6 +1,8 @@
 // The live logging file of the main window: the path dialog and its filter, opening
 // (truncating), header and records as the window fills them in, and records that
 // survive a killed process.
+#include "UserInput.h"
+#include "SetupPanelInput.h"
 #include "WindowFixture.h"
 #include "FileBytes.h"
 
@@ -146,10 +148,10 @@ TEST_F(LogfileWindow, OpeningEmptiesAnExistingFile)
 
 TEST_F(LogfileWindow, TextFileHoldsHeaderAndRecordsFromTheWindowsSettings)
 {
-    f.ui().enableAveragingCheckBox->setChecked(true);
-    f.panel().setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
+    UserInput::clickTo(f.ui().enableAveragingCheckBox, true);
+    SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_1, true);
     f.panel().setDisplayedChecked(CHANNEL_EXT_TEMPERATURE_1, true);
-    ChannelState &th1 = f.access().channel(CHANNEL_EXT_TEMPERATURE_1);
+    ChannelState &th1 = f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1);
     th1.validMin = -55.0;
     th1.validMax = 150.0;
     f.access().setLoggingThermistor(0, 4700.0, 25.0, 3435.5);

@@ -1,5 +1,7 @@
 // Persistent settings on the main window: read at construction with the default
 // folders, written at destruction in °C, and read back by the next window.
+#include "UserInput.h"
+#include "SetupPanelInput.h"
 #include "WindowFixture.h"
 
 #include "dialogs/TempUnitPanel.h"
@@ -108,11 +110,11 @@ TEST_F(SettingsWindowTest, SaveStoresTemperatureOffsetsAndLimitsInCelsiusAndHumi
         chooseUnit(c.unit);
         SetupPanel &p = f.panel();
         for (int ch : {1, 3, 4}) {
-            p.setOffsetBox(ch, 0, c.offset);
+            SetupPanelInput::setOffset(p, ch, c.offset);
             p.setAnalogLow(ch, c.low);
             p.setAnalogHigh(ch, c.high);
         }
-        p.setOffsetBox(CHANNEL_HUMIDITY, 0, 2.25);
+        SetupPanelInput::setOffset(p, CHANNEL_HUMIDITY, 2.25);
         p.setAnalogLow(CHANNEL_HUMIDITY, 25.0);
         p.setAnalogHigh(CHANNEL_HUMIDITY, 75.0);
         f.window().saveGuiSettings();
@@ -139,18 +141,18 @@ TEST_F(SettingsWindowTest, WhatTheWindowShowsAtShutdownIsReadByTheNextWindow)
     ASSERT_EQ(f.window().temperatureUnit(), Fahrenheit);
 
     SetupPanel &p = f.panel();
-    p.setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1, true);
-    p.setMeasuredChecked(CHANNEL_HUMIDITY, false);
+    SetupPanelInput::setMeasured(p, CHANNEL_EXT_TEMPERATURE_1, true);
+    SetupPanelInput::setMeasured(p, CHANNEL_HUMIDITY, false);
     p.setDisplayedChecked(CHANNEL_EXT_TEMPERATURE_2, true);
     p.setDisplayedChecked(CHANNEL_TEMPERATURE, false);
     p.setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Inlet"));
     p.setExtName(CHANNEL_EXT_TEMPERATURE_2, QStringLiteral("Outlet"));
-    p.setOffsetBox(CHANNEL_TEMPERATURE, 0, 1.8);
+    SetupPanelInput::setOffset(p, CHANNEL_TEMPERATURE, 1.8);
     p.setAnalogHigh(CHANNEL_TEMPERATURE, 104.0);
 
     Ui::VelmoraGUIClass &ui = f.ui();
     ui.measIntervalBox->setValue(7);
-    ui.enableAveragingCheckBox->setChecked(false);
+    UserInput::clickTo(ui.enableAveragingCheckBox, false);
     ui.timeScaleChoice->setCurrentIndex(2);
     ui.DisplayArea->setCurrentIndex(1);
     QTemporaryDir logs;

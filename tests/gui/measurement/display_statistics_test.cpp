@@ -64,6 +64,7 @@ protected:
 
     Logged logged;
     LoggedStatistics stats;
+    StatisticLabelCache labels;
 };
 
 TEST_F(DisplayStatistics, AllSamplesIncludingTheFirstAtOnce)
@@ -125,18 +126,18 @@ TEST_F(DisplayStatistics, LabelTextOnlyWhenTheValueChanged)
     take(1);
 
     // After a restart every label is due, in the writing order max, aver, min, fluct.
-    EXPECT_EQ(stats.changedLabelText(CHANNEL_TEMPERATURE, StatisticMaximum), QStringLiteral("23.25"));
-    EXPECT_EQ(stats.changedLabelText(CHANNEL_TEMPERATURE, StatisticAverage), QStringLiteral("23.25"));
-    EXPECT_EQ(stats.changedLabelText(CHANNEL_TEMPERATURE, StatisticMinimum), QStringLiteral("23.25"));
-    EXPECT_EQ(stats.changedLabelText(CHANNEL_TEMPERATURE, StatisticFluctuation), QStringLiteral("0.00"));
-    EXPECT_FALSE(stats.changedLabelText(CHANNEL_TEMPERATURE, StatisticMaximum).has_value());
+    EXPECT_EQ(labels.changedLabelText(stats, CHANNEL_TEMPERATURE, StatisticMaximum), QStringLiteral("23.25"));
+    EXPECT_EQ(labels.changedLabelText(stats, CHANNEL_TEMPERATURE, StatisticAverage), QStringLiteral("23.25"));
+    EXPECT_EQ(labels.changedLabelText(stats, CHANNEL_TEMPERATURE, StatisticMinimum), QStringLiteral("23.25"));
+    EXPECT_EQ(labels.changedLabelText(stats, CHANNEL_TEMPERATURE, StatisticFluctuation), QStringLiteral("0.00"));
+    EXPECT_FALSE(labels.changedLabelText(stats, CHANNEL_TEMPERATURE, StatisticMaximum).has_value());
 
     // The second sample (21.95) lowers minimum and average; the maximum stays.
     stats.extend(logged.series, 2);
-    EXPECT_FALSE(stats.changedLabelText(CHANNEL_TEMPERATURE, StatisticMaximum).has_value());
-    EXPECT_EQ(stats.changedLabelText(CHANNEL_TEMPERATURE, StatisticAverage), QStringLiteral("22.60"));
-    EXPECT_EQ(stats.changedLabelText(CHANNEL_TEMPERATURE, StatisticMinimum), QStringLiteral("21.95"));
-    EXPECT_EQ(stats.changedLabelText(CHANNEL_TEMPERATURE, StatisticFluctuation), QStringLiteral("1.30"));
+    EXPECT_FALSE(labels.changedLabelText(stats, CHANNEL_TEMPERATURE, StatisticMaximum).has_value());
+    EXPECT_EQ(labels.changedLabelText(stats, CHANNEL_TEMPERATURE, StatisticAverage), QStringLiteral("22.60"));
+    EXPECT_EQ(labels.changedLabelText(stats, CHANNEL_TEMPERATURE, StatisticMinimum), QStringLiteral("21.95"));
+    EXPECT_EQ(labels.changedLabelText(stats, CHANNEL_TEMPERATURE, StatisticFluctuation), QStringLiteral("1.30"));
 
     // A value equal to what a fresh label might be mistaken for is still written after a restart.
     SampleSeries cold[CHANNEL_TABLE_SIZE];
@@ -144,8 +145,9 @@ TEST_F(DisplayStatistics, LabelTextOnlyWhenTheValueChanged)
         cold[ch] = {QPointF(0, -100.0)};
     stats.restart(cold);
     stats.extend(cold, 1);
-    EXPECT_EQ(stats.changedLabelText(CHANNEL_EXT_TEMPERATURE_1, StatisticMaximum), QStringLiteral("-100.00"));
-    EXPECT_FALSE(stats.changedLabelText(0, StatisticMaximum).has_value());
+    labels.reset();
+    EXPECT_EQ(labels.changedLabelText(stats, CHANNEL_EXT_TEMPERATURE_1, StatisticMaximum), QStringLiteral("-100.00"));
+    EXPECT_FALSE(labels.changedLabelText(stats, 0, StatisticMaximum).has_value());
 }
 
 TEST_F(DisplayStatistics, TemperatureRangeOverShownChannels)

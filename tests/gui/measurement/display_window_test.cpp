@@ -1,6 +1,8 @@
 // Live values and the results box of the main window, with the logged series filled
 // directly: statistic labels, rewriting only on change, the forced recompute, number of
 // values and progress, clearing live values and the logged measurement.
+#include "UserInput.h"
+#include "SetupPanelInput.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -21,7 +23,7 @@ protected:
         // Logging runs with channels 1 to 3 measured; channel 4 has no thermistor.
         for (SENSOR_CHANNEL ch : ALL_CHANNELS)
             setMeasured(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
-        ui().StartStopButton->setChecked(true);
+        setLogging(true);
         f.access().statisticsResetRequest() = true;
         f.access().statisticsProcessedCount() = 0;
         f.access().fileDataShown() = false;
@@ -29,16 +31,23 @@ protected:
     }
 
     Ui::VelmoraGUIClass &ui() { return f.window().form(); }
-    void setMeasured(SENSOR_CHANNEL ch, bool on) { f.window().setupPanel()->setMeasuredChecked(ch, on); }
+    // Logging as the results box sees it, without a probe: the session logging and the
+    // start button checked.
+    void setLogging(bool on)
+    {
+        ui().StartStopButton->setChecked(on);
+        f.access().session().state() = on ? AcquisitionSession::State::Logging : AcquisitionSession::State::Idle;
+    }
+    void setMeasured(SENSOR_CHANNEL ch, bool on) { SetupPanelInput::setMeasured(*f.window().setupPanel(), ch, on); }
 
     // Appends one sample (x = its index) to the four series, as a tick would.
     void log(double t, double h, double e1, double e2)
     {
         const double values[] = {t, h, e1, e2};
-        const int x = f.access().loggedSeries(CHANNEL_TEMPERATURE).size();
+        const int x = f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size();
         for (SENSOR_CHANNEL ch : ALL_CHANNELS)
-            f.access().loggedSeries(ch).append(QPointF(x, values[ch - 1]));
-        f.access().loggedRemarks().append(QString());
+            f.access().session().loggedSeries(ch).append(QPointF(x, values[ch - 1]));
+        f.access().session().loggedRemarks().append(QString());
     }
 
     // The four statistic labels of a channel: minimum, average, maximum, fluctuation.
@@ -99,8 +108,8 @@ TEST_F(DisplayWindow, StatisticsAgainstHandComputedValuesSampleBySample)
     EXPECT_EQ(statisticTexts(CHANNEL_EXT_TEMPERATURE_1), texts("-7.50", "-5.20", "-3.00", "4.50"));
     // The channel that is not measured enters its own statistics, but its labels stay.
     EXPECT_EQ(statisticTexts(CHANNEL_EXT_TEMPERATURE_2), texts("untouched", "untouched", "untouched", "untouched"));
-    EXPECT_DOUBLE_EQ(f.access().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).average, -273.15);
-    EXPECT_DOUBLE_EQ(f.access().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).minimum, -273.15);
+    EXPECT_DOUBLE_EQ(f.access().session().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).average, -273.15);
+    EXPECT_DOUBLE_EQ(f.access().session().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).minimum, -273.15);
 
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("5"));
     EXPECT_EQ(f.access().statisticsProcessedCount(), 5);
@@ -135,12 +144,13 @@ TEST_F(DisplayWindow, NothingNewIsNotComputedAgainUnlessForced)
     markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
 
     // Samples replaced in place (as a unit change does) are not seen without new samples...
-    f.access().loggedSeries(CHANNEL_TEMPERATURE)[1].setY(30.0);
+    f.access().session().loggedSeries(CHANNEL_TEMPERATURE)[1].setY(30.0);
+    f.access().session().dataRewritten();
     f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
 
     // ...nor while logging is off.
-    ui().StartStopButton->setChecked(false);
+    setLogging(false);
     f.access().statisticsProcessedCount() = 0;
     f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
@@ -180,14 +190,14 @@ TEST_F(DisplayWindow, ProgressFollowsTheTargetInTimeAndSamplesModes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.loggingControl);
         f.access().clearAllMeasurements(false);
-        ui().StartStopButton->setChecked(true);
+        setLogging(true);
         f.access().statisticsResetRequest() = true;
         f.access().statisticsProcessedCount() = 0;
         {
             const QSignalBlocker block(ui().loggingControlChoice);
             ui().loggingControlChoice->setCurrentIndex(c.loggingControl);
         }
-        f.access().targetSampleCount() = 4;
+        f.access().session().targetSampleCount() = 4;
         f.access().samplesChanged() = c.samplesChanged;
         for (int i = 0; i < 3; ++i)
             log(20.0 + i, 50.0, 0.0, 0.0);
@@ -226,7 +236,7 @@ TEST_F(DisplayWindow, LiveValuesWithTheirTextsColoursAndGaugeValues)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         setMeasured(c.channel, c.measured);
-        f.access().channel(c.channel).lastValue = c.last;
+        f.access().session().channel(c.channel).lastValue = c.last;
         const QColor before = f.barColour(c.channel);
         f.window().displayDataMeas();
         EXPECT_EQ(labels[c.channel]->text(), QString::fromLatin1(c.text));
@@ -248,8 +258,8 @@ TEST_F(DisplayWindow, ClearingLiveValuesAndTheLiveDisplayWithoutProbe)
         SCOPED_TRACE(withProbe);
         f.access().currentDevice().handle = 7;
         for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
-            f.access().channel(ch).lastValue = 20.0;
-            f.access().channel(ch).displayValue = 20.0;
+            f.access().session().channel(ch).lastValue = 20.0;
+            f.access().session().channel(ch).displayValue = 20.0;
         }
         f.window().displayDataMeas();
         ASSERT_EQ(ui().lcdNumber_1->text(), QStringLiteral("20.00"));
@@ -265,11 +275,11 @@ TEST_F(DisplayWindow, ClearingLiveValuesAndTheLiveDisplayWithoutProbe)
         QLabel *const labels[] = {ui().lcdNumber_1, ui().lcdNumber_2, ui().lcdNumber_3, ui().lcdNumber_4};
         for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
             EXPECT_EQ(labels[ch - 1]->text(), QStringLiteral("--.--"));
-            EXPECT_EQ(f.access().channel(ch).displayValue, NO_VALUE_YET);
+            EXPECT_EQ(f.access().session().channel(ch).displayValue, NO_VALUE_YET);
             EXPECT_EQ(f.gauge(ch).value(), NO_VALUE_YET);
             EXPECT_EQ(f.barColour(ch), QColor(Qt::blue));
             // The last readings are the readout's; clearing the display leaves them.
-            EXPECT_EQ(f.access().channel(ch).lastValue, 20.0);
+            EXPECT_EQ(f.access().session().channel(ch).lastValue, 20.0);
         }
     }
 }
@@ -293,7 +303,7 @@ TEST_F(DisplayWindow, ClearingUnsavedDataAsksOnceAndCancelKeepsTheData)
     EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::Cancel);
     EXPECT_EQ(asked.defaultButton, QMessageBox::Yes);
     for (SENSOR_CHANNEL ch : ALL_CHANNELS)
-        EXPECT_EQ(f.access().loggedSeries(ch).size(), 3);
+        EXPECT_EQ(f.access().session().loggedSeries(ch).size(), 3);
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("3"));
     EXPECT_TRUE(ui().actionSave_Data->isEnabled());
 
@@ -301,8 +311,8 @@ TEST_F(DisplayWindow, ClearingUnsavedDataAsksOnceAndCancelKeepsTheData)
     ui().actionClear_Measuremnt_Data->trigger();
     EXPECT_EQ(f.prompt().messages().size(), 1);
     for (SENSOR_CHANNEL ch : ALL_CHANNELS)
-        EXPECT_TRUE(f.access().loggedSeries(ch).isEmpty());
-    EXPECT_TRUE(f.access().loggedRemarks().isEmpty());
+        EXPECT_TRUE(f.access().session().loggedSeries(ch).isEmpty());
+    EXPECT_TRUE(f.access().session().loggedRemarks().isEmpty());
     EXPECT_FALSE(ui().actionSave_Data->isEnabled());
 }
 
@@ -326,7 +336,7 @@ TEST_F(DisplayWindow, ClearQuestionIsAskedOnlyForUnsavedDataWithSaveEnabled)
         f.prompt().answerMessage(c.answer);
         f.window().clearAllMeasurementsTrue();
         EXPECT_EQ(f.prompt().messages().size(), c.questions);
-        EXPECT_TRUE(f.access().loggedSeries(CHANNEL_TEMPERATURE).isEmpty());
+        EXPECT_TRUE(f.access().session().loggedSeries(CHANNEL_TEMPERATURE).isEmpty());
         EXPECT_FALSE(f.access().unsavedData());
     }
 }
@@ -335,7 +345,7 @@ TEST_F(DisplayWindow, ClearingTheMeasurementResetsTheResultsBox)
 {
     for (int i = 0; i < 4; ++i)
         log(20.0 + i, 50.0, 0.0, 0.0);
-    f.access().targetSampleCount() = 8;
+    f.access().session().targetSampleCount() = 8;
     {
         const QSignalBlocker block(ui().loggingControlChoice);
         ui().loggingControlChoice->setCurrentIndex(LoggingBySamples);
@@ -349,9 +359,9 @@ TEST_F(DisplayWindow, ClearingTheMeasurementResetsTheResultsBox)
         f.access().statusField(ch).setText(QStringLiteral("   message"));
     f.access().samplesChanged() = true;
     f.access().fileDataShown() = true;
-    f.access().tickCount() = 4;
-    f.access().lastSampleTick() = 4;
-    f.access().channel(CHANNEL_HUMIDITY).averageSum = 120.0;
+    f.access().session().tickCount() = 4;
+    f.access().session().lastSampleTick() = 4;
+    f.access().session().channel(CHANNEL_HUMIDITY).averageSum = 120.0;
     ui().lcdNumber_2->setText(QStringLiteral("50.00"));
 
     f.access().clearAllMeasurements(false);
@@ -364,13 +374,13 @@ TEST_F(DisplayWindow, ClearingTheMeasurementResetsTheResultsBox)
     EXPECT_TRUE(f.access().fileStatusLabel().text().isEmpty());
     for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         EXPECT_TRUE(f.access().statusField(ch).text().isEmpty());
-        EXPECT_TRUE(f.access().loggedSeries(ch).isEmpty());
-        EXPECT_EQ(f.access().channel(ch).averageSum, 0.0);
+        EXPECT_TRUE(f.access().session().loggedSeries(ch).isEmpty());
+        EXPECT_EQ(f.access().session().channel(ch).averageSum, 0.0);
     }
     EXPECT_FALSE(f.access().samplesChanged());
     EXPECT_FALSE(f.access().fileDataShown());
-    EXPECT_EQ(f.access().tickCount(), 0);
-    EXPECT_EQ(f.access().lastSampleTick(), 0);
+    EXPECT_EQ(f.access().session().tickCount(), 0);
+    EXPECT_EQ(f.access().session().lastSampleTick(), 0);
     // Not full: the live values are not cleared, but the names' redraw shows them as
     // the window has them, and without a probe it has none.
     EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("--.--"));
@@ -402,7 +412,7 @@ TEST_F(DisplayTicks, SamplesModeShowsStatisticsProgressAndCountOfEveryTick)
 {
     Ui::VelmoraGUIClass &ui = f.window().form();
     ui.measIntervalBox->setValue(1);
-    ui.enableAveragingCheckBox->setChecked(false);
+    UserInput::clickTo(ui.enableAveragingCheckBox, false);
     ui.loggingControlChoice->setCurrentIndex(LoggingBySamples);
     ui.numberOfSamplesValue->setValue(4);
     for (QLabel *label : {ui.minMeasTempExt2Value, ui.averMeasTempExt2Value, ui.maxMeasTempExt2Value,

@@ -1,6 +1,7 @@
 // Logged data and readings through the everyday troubles: a probe that drops off the
 // bus and comes back, a first-revision probe that fails to start, a unit change in the
 // middle of an averaging interval, a sensor that is gone, a message box inside a tick.
+#include "UserInput.h"
 #include "WindowFixture.h"
 
 #include "device/DeviceArrival.h"
@@ -33,7 +34,7 @@ void prepareLogging(WindowFixture &f, const QTemporaryDir &dir)
 {
     f.prompt().answerFile(dir.filePath(QStringLiteral("run.txt")), QStringLiteral("Text files (*.txt)"));
     f.window().savePathBrowseClicked();
-    f.ui().enableAveragingCheckBox->setChecked(false);
+    UserInput::clickTo(f.ui().enableAveragingCheckBox, false);
     f.ui().measIntervalBox->setValue(1);
 }
 
@@ -52,12 +53,12 @@ TEST(LoggingSurvival, AReconnectionKeepsTheLoggedDataAndClosesTheFileWhole)
         prepareLogging(f, dir);
         f.startLogging();
         f.tick(4);
-        ASSERT_TRUE(f.access().loggingActive());
+        ASSERT_TRUE(f.access().session().isLogging());
 
         ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("GLITCH1")));
         f.tick(2);
         ASSERT_EQ(f.window().currentDevice().handle, HANDLE_SUSPENDED);
-        const int loggedBefore = f.access().loggedSeries(CHANNEL_TEMPERATURE).size();
+        const int loggedBefore = f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size();
         ASSERT_TRUE(f.probeBus().replug(QStringLiteral("GLITCH1")));
         if (c.byArrival) {
             f.window().winEvent(kDeviceInterfaceBroadcast,
@@ -70,13 +71,13 @@ TEST(LoggingSurvival, AReconnectionKeepsTheLoggedDataAndClosesTheFileWhole)
         ASSERT_NE(f.window().currentDevice().handle, HANDLE_SUSPENDED);
 
         // Logging has stopped, nothing logged is gone, and the user still has to save.
-        EXPECT_FALSE(f.access().loggingActive());
+        EXPECT_FALSE(f.access().session().isLogging());
         EXPECT_FALSE(f.ui().StartStopButton->isChecked());
-        const SampleSeries &logged = f.access().loggedSeries(CHANNEL_TEMPERATURE);
+        const SampleSeries &logged = f.access().session().loggedSeries(CHANNEL_TEMPERATURE);
         EXPECT_GE(logged.size(), loggedBefore);
         EXPECT_EQ(logged.first().x(), 0.0);
         EXPECT_DOUBLE_EQ(logged.first().y(), 21.0);
-        EXPECT_EQ(f.access().loggedRemarks().size(), logged.size());
+        EXPECT_EQ(f.access().session().loggedRemarks().size(), logged.size());
         EXPECT_TRUE(f.access().unsavedData());
         EXPECT_EQ(f.ui().numberOfValuesValue->text(), QString::number(logged.size()));
         EXPECT_TRUE(f.window().statusBar()->currentMessage().contains(QStringLiteral("logged data are kept")));
@@ -106,7 +107,7 @@ TEST(LoggingSurvival, AFullDiskStopsLoggingWithAMessageAndKeepsEverythingLogged)
     const QString path = dir.filePath(QStringLiteral("run.txt"));
     const QByteArray before = fileBytes(path);
     ASSERT_FALSE(before.isEmpty());
-    const int loggedBefore = f.access().loggedSeries(CHANNEL_TEMPERATURE).size();
+    const int loggedBefore = f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size();
 
     // The disk is full: no file of this process may grow any more.
     struct rlimit old {};
@@ -119,14 +120,14 @@ TEST(LoggingSurvival, AFullDiskStopsLoggingWithAMessageAndKeepsEverythingLogged)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_FALSE(f.access().loggingActive());
+    EXPECT_FALSE(f.access().session().isLogging());
     EXPECT_FALSE(f.ui().StartStopButton->isChecked());
     ASSERT_EQ(f.prompt().messages().size(), 1);
     EXPECT_EQ(f.prompt().messages().first().title, QStringLiteral("Temperature Sensor Probe GUI - Logging File Error"));
     EXPECT_TRUE(f.prompt().messages().first().text.contains(path));
     // Every record written before is there, whole; the sample the file refused is kept.
     EXPECT_EQ(fileBytes(path), before);
-    EXPECT_EQ(f.access().loggedSeries(CHANNEL_TEMPERATURE).size(), loggedBefore + 1);
+    EXPECT_EQ(f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size(), loggedBefore + 1);
     EXPECT_TRUE(f.access().unsavedData());
 }
 
@@ -139,7 +140,7 @@ TEST(LoggingSurvival, AFailedStartOfAFirstRevisionProbeLeavesTheReadingsRunning)
     ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("OLD1")));
     f.ui().StartStopButton->click();
 
-    ASSERT_FALSE(f.access().loggingActive());
+    ASSERT_FALSE(f.access().session().isLogging());
     EXPECT_TRUE(f.window().acquisitionTimer()->isActive());
 
     // Back on the bus, the probe is found again and its values are shown once more.
@@ -155,14 +156,14 @@ TEST(LoggingSurvival, AUnitChangeInsideAnAveragingIntervalDoesNotMixUnits)
     WindowFixture f;
     f.probes(SimProbeBuilder::revisionB(QStringLiteral("AVG1")).constant(1, 20.0));
     f.start();
-    f.ui().enableAveragingCheckBox->setChecked(true);
+    UserInput::clickTo(f.ui().enableAveragingCheckBox, true);
     f.ui().measIntervalBox->setValue(4);
     f.tick(2); // half an interval summed in °C
     f.panel().findChild<QComboBox *>(QStringLiteral("temperatureUnitValue"))->setCurrentIndex(Fahrenheit);
     ASSERT_EQ(f.window().temperatureUnit(), Fahrenheit);
     f.tick(2);
     // The interval's sample: the mean of 20 °C, all of it in °F.
-    EXPECT_DOUBLE_EQ(f.access().channel(CHANNEL_TEMPERATURE).displayValue, 68.0);
+    EXPECT_DOUBLE_EQ(f.access().session().channel(CHANNEL_TEMPERATURE).displayValue, 68.0);
 }
 
 TEST(LoggingSurvival, AChannelWithoutValueIsLoggedAsNotMeasuredAndStoredSo)
@@ -180,7 +181,7 @@ TEST(LoggingSurvival, AChannelWithoutValueIsLoggedAsNotMeasuredAndStoredSo)
     f.tick(4);
     f.stopLogging();
 
-    for (const QPointF &p : f.access().loggedSeries(CHANNEL_EXT_TEMPERATURE_1))
+    for (const QPointF &p : f.access().session().loggedSeries(CHANNEL_EXT_TEMPERATURE_1))
         EXPECT_DOUBLE_EQ(p.y(), ABSOLUTE_ZERO_CELSIUS);
     const QByteArray file = fileBytes(dir.filePath(QStringLiteral("run.txt")));
     EXPECT_FALSE(file.contains("-100000")) << file.constData();
@@ -210,9 +211,9 @@ TEST(LoggingSurvival, AMessageBoxInsideATickStartsNoOtherTick)
     int nested = 0;
     f.prompt().whileMessageOpen([&] {
         ++nested;
-        const int before = f.access().tickCount();
+        const int before = f.access().session().tickCount();
         f.window().acquisitionTimerTick();
-        ticksInside += f.access().tickCount() - before;
+        ticksInside += f.access().session().tickCount() - before;
     });
     f.tick(11);
     ASSERT_NE(f.window().currentDevice().handle, HANDLE_SUSPENDED);

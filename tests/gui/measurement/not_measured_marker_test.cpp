@@ -118,15 +118,15 @@ TEST_P(NotMeasuredStatistics, LeaveTheMarkerOut)
         EXPECT_DOUBLE_EQ(th1.average, c.average);
         EXPECT_DOUBLE_EQ(th1.maximum, c.maximum);
         EXPECT_DOUBLE_EQ(th1.fluctuation, c.maximum - c.minimum);
-        EXPECT_EQ(statistics.changedLabelText(CHANNEL_EXT_TEMPERATURE_1, StatisticMinimum),
+        EXPECT_EQ(StatisticLabelCache().changedLabelText(statistics, CHANNEL_EXT_TEMPERATURE_1, StatisticMinimum),
                   statisticLabelText(c.minimum));
     } else {
         for (int field = 0; field < STATISTIC_FIELD_COUNT; ++field)
-            EXPECT_EQ(statistics.changedLabelText(CHANNEL_EXT_TEMPERATURE_1, static_cast<StatisticField>(field)),
+            EXPECT_EQ(StatisticLabelCache().changedLabelText(statistics, CHANNEL_EXT_TEMPERATURE_1, static_cast<StatisticField>(field)),
                       QStringLiteral("-.--"));
     }
     // TH2 was never measured: no label value, and it is no part of the axis range.
-    EXPECT_EQ(statistics.changedLabelText(CHANNEL_EXT_TEMPERATURE_2, StatisticAverage), QStringLiteral("-.--"));
+    EXPECT_EQ(StatisticLabelCache().changedLabelText(statistics, CHANNEL_EXT_TEMPERATURE_2, StatisticAverage), QStringLiteral("-.--"));
     const bool shown[CHANNEL_TABLE_SIZE] = {false, true, true, true, true};
     double lo = 0.0, hi = 0.0;
     statistics.temperatureRange(shown, &lo, &hi);

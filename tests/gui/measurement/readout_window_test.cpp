@@ -1,5 +1,6 @@
 // The readout slot of the main window against simulated probes: driver call,
 // status-bar texts, availability debounce, offsets and the average sum.
+#include "SetupPanelInput.h"
 #include "WindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +26,10 @@ protected:
 TEST_F(ReadoutWindow, FirstTwoValidReadoutsAreSummedInCelsiusWithoutOffset)
 {
     open(SimProbeBuilder::revisionB("R0001").constant(1, 20.0));
-    window->setupPanel()->setMeasuredChecked(CHANNEL_TEMPERATURE, false);
-    access->temperatureUnit() = Fahrenheit;
-    window->setupPanel()->setOffsetBox(CHANNEL_TEMPERATURE, 0, 1.0);
-    const ChannelState &s = access->channel(CHANNEL_TEMPERATURE);
+    SetupPanelInput::setMeasured(*window->setupPanel(), CHANNEL_TEMPERATURE, false);
+    access->session().temperatureUnit() = Fahrenheit;
+    SetupPanelInput::setOffset(*window->setupPanel(), CHANNEL_TEMPERATURE, 1.0);
+    const ChannelState &s = access->session().channel(CHANNEL_TEMPERATURE);
 
     double value = 0.0;
     ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE, &value), VI_SUCCESS);
@@ -43,14 +44,14 @@ TEST_F(ReadoutWindow, FirstTwoValidReadoutsAreSummedInCelsiusWithoutOffset)
     EXPECT_EQ(s.availability, CHANNEL_AVAILABLE);
     EXPECT_DOUBLE_EQ(value, 69.0);
     EXPECT_DOUBLE_EQ(s.averageSum, 40.0 + 69.0);
-    EXPECT_TRUE(access->channelMeasured(CHANNEL_TEMPERATURE));
+    EXPECT_TRUE(access->session().isMeasured(CHANNEL_TEMPERATURE));
     EXPECT_TRUE(window->setupPanel()->isMeasuredChecked(CHANNEL_TEMPERATURE));
 }
 
 TEST_F(ReadoutWindow, InvalidReadoutAddsLastValueAndDeclaresAvailableChannelMissing)
 {
     open(SimProbeBuilder::revisionB("R0002").values(2, {40.0, 41.0, 42.0, 150.0, 43.0}));
-    const ChannelState &s = access->channel(CHANNEL_HUMIDITY);
+    const ChannelState &s = access->session().channel(CHANNEL_HUMIDITY);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(access->readChannel(CHANNEL_HUMIDITY), VI_SUCCESS);
     ASSERT_EQ(s.availability, CHANNEL_AVAILABLE);
@@ -73,15 +74,15 @@ TEST_F(ReadoutWindow, StatusTextsGoToTheirFieldsAndTheTickMessage)
              .status(1, 1, KVHQX_WARN_OVERFLOW)
              .status(3, 1, KVHQX_WARN_NO_VALUE)
              .constant(3, 5.0));
-    access->tickMessage().clear();
+    access->session().tickMessage().clear();
     ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE), VI_SUCCESS);
     ASSERT_EQ(access->readChannel(CHANNEL_EXT_TEMPERATURE_1), VI_SUCCESS);
     EXPECT_EQ(access->statusField(CHANNEL_TEMPERATURE).text(), QStringLiteral("   Temperature overflow "));
     // Before any logging start the external channel has no name yet.
     EXPECT_EQ(access->statusField(CHANNEL_EXT_TEMPERATURE_1).text(), QStringLiteral("    no value "));
-    EXPECT_EQ(access->tickMessage(), QStringLiteral("   Temperature overflow     no value "));
+    EXPECT_EQ(access->session().tickMessage(), QStringLiteral("   Temperature overflow     no value "));
 
-    access->loggedExtName(0) = QStringLiteral("Outdoor");
+    access->session().loggedExtName(0) = QStringLiteral("Outdoor");
     ASSERT_EQ(access->readChannel(CHANNEL_EXT_TEMPERATURE_1), VI_SUCCESS);
     EXPECT_EQ(access->statusField(CHANNEL_EXT_TEMPERATURE_1).text(), QString());
 }
@@ -91,11 +92,11 @@ TEST_F(ReadoutWindow, DriverErrorChangesNothingOfTheChannel)
     open(SimProbeBuilder::revisionB("R0004").constant(1, 21.0).status(1, 2, static_cast<ViStatus>(0xBFFF0005)));
     ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE), VI_SUCCESS);
     access->statusField(CHANNEL_TEMPERATURE).setText(QStringLiteral("before"));
-    const ChannelState before = access->channel(CHANNEL_TEMPERATURE);
-    access->tickMessage() = QStringLiteral("tick");
+    const ChannelState before = access->session().channel(CHANNEL_TEMPERATURE);
+    access->session().tickMessage() = QStringLiteral("tick");
 
     double value = -1.0;
-    const ChannelState &s = access->channel(CHANNEL_TEMPERATURE);
+    const ChannelState &s = access->session().channel(CHANNEL_TEMPERATURE);
     int availability = s.availability;
     double sum = s.averageSum;
     const ViStatus status = window->getEnvironmentMeasurement(DEVICE_TYPE_HQX01B, CHANNEL_TEMPERATURE, &availability,
@@ -105,7 +106,7 @@ TEST_F(ReadoutWindow, DriverErrorChangesNothingOfTheChannel)
     EXPECT_DOUBLE_EQ(sum, before.averageSum);
     EXPECT_DOUBLE_EQ(value, -1.0);
     EXPECT_EQ(access->statusField(CHANNEL_TEMPERATURE).text(), QStringLiteral("before"));
-    EXPECT_EQ(access->tickMessage(), QStringLiteral("tick"));
+    EXPECT_EQ(access->session().tickMessage(), QStringLiteral("tick"));
 }
 
 TEST_F(ReadoutWindow, UnknownChannelIsRejected)

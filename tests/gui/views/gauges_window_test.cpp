@@ -1,6 +1,7 @@
 // The gauges of the main window as the user sees them: the colour a bar is painted
 // with, the bar ranges set in the settings dialog, the measurement ranges taken at
 // connection, the centring on a channel's first value and the value-label font rule.
+#include "SetupPanelInput.h"
 #include "WindowFixture.h"
 
 #include "views/GaugeRules.h"
@@ -165,7 +166,7 @@ protected:
     {
         const bool measured[] = {m1, m2, m3, m4};
         for (int i = 0; i < 4; ++i)
-            f.panel().setMeasuredChecked(i + 1, measured[i]);
+            SetupPanelInput::setMeasured(f.panel(), i + 1, measured[i]);
     }
     QList<QLabel *> labels()
     {

@@ -1,5 +1,7 @@
 // The graphs, the zoom dialog and the value table in the main window, fed by logging
 // from a simulated probe on the manual clock.
+#include "UserInput.h"
+#include "SetupPanelInput.h"
 #include "ManualClockScope.h"
 #include "ScriptedPrompt.h"
 #include "SimProbeFixture.h"
@@ -44,13 +46,13 @@ protected:
         EXPECT_EQ(KVHQXB_init(resource.constData(), VI_FALSE, VI_FALSE, &session), VI_SUCCESS);
         access.currentDevice().handle = session;
         access.currentDevice().deviceType = DEVICE_TYPE_HQX01B;
-        access.temperatureUnit() = Celsius;
+        access.session().temperatureUnit() = Celsius;
         for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
-            access.channel(ch) = ChannelState();
-            defaultValidRange(ch, &access.channel(ch).validMin, &access.channel(ch).validMax);
-            window->setupPanel()->setMeasuredChecked(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
+            access.session().channel(ch) = ChannelState();
+            defaultValidRange(ch, &access.session().channel(ch).validMin, &access.session().channel(ch).validMax);
+            SetupPanelInput::setMeasured(*window->setupPanel(), ch, ch != CHANNEL_EXT_TEMPERATURE_2);
             window->setupPanel()->setDisplayedChecked(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
-            window->setupPanel()->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+            SetupPanelInput::setOffset(*window->setupPanel(), ch, 0.0);
         }
         access.collectMeasChanActive();
         window->form().savePathEditControl->clear();
@@ -61,7 +63,7 @@ protected:
     {
         Ui::VelmoraGUIClass &ui = window->form();
         ui.measIntervalBox->setValue(1);
-        ui.enableAveragingCheckBox->setChecked(false);
+        UserInput::clickTo(ui.enableAveragingCheckBox, false);
         ui.StartStopButton->setChecked(true);
         window->startStopToggled(true);
         for (int i = 1; i < samples; ++i) {

@@ -58,7 +58,7 @@ qint64 callsForOneSample(int rows, int *rowsShown)
     for (int i = 0; i < rows; ++i) {
         for (SENSOR_CHANNEL ch : ALL_CHANNELS)
             f.series(ch).append(QPointF(i, 10.0 * ch + 0.01 * (i % 1000)));
-        f.access().loggedRemarks().append(QString());
+        f.access().session().loggedRemarks().append(QString());
     }
     f.window().displayDataLog();
     f.window().resize(1000, 700);

@@ -226,17 +226,16 @@ void VelmoraGUI::initializeGuiSettings()
     // stored in °C: they are applied in °C and converted with everything else by the
     // unit change at the end.
     temperatureUnitChanged(Celsius);
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        m_setupPanel->setMeasuredChecked(ch, s.measured[ch]);
-        applyMeasuredChecked(channel, s.measured[ch]);
+    for (SENSOR_CHANNEL channel : ALL_CHANNELS) {
+        m_setupPanel->setMeasuredChecked(channel, s.measured[channel]);
+        applyMeasuredChecked(channel, s.measured[channel]);
     }
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        m_setupPanel->setDisplayedChecked(ch, s.displayed[ch]);
-        applyDisplayedChecked(static_cast<SENSOR_CHANNEL>(ch), s.displayed[ch]);
+    for (SENSOR_CHANNEL channel : ALL_CHANNELS) {
+        m_setupPanel->setDisplayedChecked(channel, s.displayed[channel]);
+        applyDisplayedChecked(channel, s.displayed[channel]);
     }
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
-        const int channel = CHANNEL_EXT_TEMPERATURE_1 + i;
+        const SENSOR_CHANNEL channel = EXTERNAL_CHANNELS[i];
         m_setupPanel->setExtName(channel, s.extName[i]);
         m_extChannelName[i] = m_setupPanel->getExtName(channel);
     }

@@ -76,7 +76,7 @@ bool VelmoraGUI::writeLoggingHeader()
     info.averaging = ui.enableAveragingCheckBox->isChecked();
     info.temperatureUnit = m_temperatureUnit;
     for (int k = 0; k < 2; ++k) {
-        const int ch = CHANNEL_EXT_TEMPERATURE_1 + k;
+        const SENSOR_CHANNEL ch = EXTERNAL_CHANNELS[k];
         LoggingExternalChannel &ext = info.external[k];
         ext.displayed = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
         ext.name = m_extChannelName[k];

@@ -67,7 +67,7 @@ void VelmoraGUI::saveGuiSettings()
 {
     GuiSettings s = m_guiSettings;
     const int unit = m_temperatureUnit;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         s.measured[ch] = m_setupPanel->isMeasuredChecked(ch);
         s.displayed[ch] = m_setupPanel->isDisplayedChecked(ch);
         const double offset = m_setupPanel->getOffset(ch);

@@ -90,7 +90,7 @@ void VelmoraGUI::refreshLiveDisplayValues()
 
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        const bool measured = m_setupPanel && m_setupPanel->isMeasuredChecked(ch);
+        const bool measured = m_setupPanel && m_setupPanel->isMeasuredChecked(channel);
         if (!measured && !m_firstValuePending[ch])
             continue;
         ChannelState &s = m_channels[ch];
@@ -120,7 +120,7 @@ void VelmoraGUI::takeSample(int interval, const double readings[])
             m_channels[ch].averageSum = 0.0;
     }
     bool measured[CHANNEL_TABLE_SIZE] = {};
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         // A channel that has given no value yet has nothing to log: its marker is no
         // reading, so the sample is that of a channel not measured.
         measured[ch] = m_setupPanel->isMeasuredChecked(ch) && hasValue(m_channels[ch].lastValue);
@@ -290,7 +290,7 @@ void VelmoraGUI::endLogging()
 void VelmoraGUI::recordMeasurementSettings()
 {
     MeasurementSettings &m = m_measurementSettings;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         const bool measured = m_setupPanel && m_setupPanel->isMeasuredChecked(ch);
         m.channelInData[ch] = measured;
         m.measuredAtStart[ch] = measured;
@@ -298,7 +298,7 @@ void VelmoraGUI::recordMeasurementSettings()
         m.offset[ch] = m_setupPanel ? m_setupPanel->getOffset(ch) : 0.0;
     }
     for (int i = 0; i < 2; ++i) {
-        const int channel = CHANNEL_EXT_TEMPERATURE_1 + i;
+        const SENSOR_CHANNEL channel = EXTERNAL_CHANNELS[i];
         m.extName[i] = m_setupPanel ? m_setupPanel->getExtName(channel) : QString();
         // The external channels' status texts carry the names of this logging start.
         m_loggedExtName[i] = m.extName[i];

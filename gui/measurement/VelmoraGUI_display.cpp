@@ -114,7 +114,7 @@ void VelmoraGUI::displayDataLog()
 
 void VelmoraGUI::updateStatisticLabels(int count)
 {
-    auto measured = [this](int ch) { return m_setupPanel && m_setupPanel->isMeasuredChecked(ch); };
+    auto measured = [this](int ch) { return m_setupPanel && m_setupPanel->isMeasuredChecked(static_cast<SENSOR_CHANNEL>(ch)); };
 
     // A new logging or newly loaded file data start over from their first sample,
     // once there is one.
@@ -148,7 +148,7 @@ void VelmoraGUI::applyGraphValueRanges(int count)
         return;
     if (isZoomAutoScale(TemperatureAxis)) {
         bool shown[CHANNEL_TABLE_SIZE] = {};
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS)
             shown[ch] = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
         double lo = 0.0, hi = 0.0;
         m_statistics.temperatureRange(shown, &lo, &hi);

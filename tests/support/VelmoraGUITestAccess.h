@@ -109,7 +109,7 @@ public:
     {
         const double samples[CHANNEL_TABLE_SIZE] = {0.0, t, h, e1, e2};
         bool measured[CHANNEL_TABLE_SIZE] = {};
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS)
             measured[ch] = w.m_setupPanel->isMeasuredChecked(ch);
         w.writeLoggingRecord(sampleTime, samples, measured);
     }

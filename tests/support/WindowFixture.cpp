@@ -122,15 +122,14 @@ void WindowFixture::open(const SimProbeBuilder &probe, DeviceTypes deviceType)
     ui().StartStopButton->setChecked(false);
     m_access->loggingActive() = false;
     m_access->temperatureUnit() = Celsius;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+    for (SENSOR_CHANNEL channel : ALL_CHANNELS) {
         ChannelState &state = m_access->channel(channel);
         state.availability = CHANNEL_UNKNOWN;
         state.averageSum = 0.0;
         state.lastValue = NO_VALUE_YET;
-        panel().setMeasuredChecked(ch, true);
-        panel().setDisplayedChecked(ch, true);
-        panel().setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+        panel().setMeasuredChecked(channel, true);
+        panel().setDisplayedChecked(channel, true);
+        panel().setOffsetBox(channel, SetupBox::Value, 0.0);
         m_access->loggedSeries(channel).clear();
         m_access->firstValuePending(channel) = false;
     }

@@ -107,19 +107,19 @@ TEST_F(SettingsWindowTest, SaveStoresTemperatureOffsetsAndLimitsInCelsiusAndHumi
         SCOPED_TRACE(c.unit);
         chooseUnit(c.unit);
         SetupPanel &p = f.panel();
-        for (int ch : {1, 3, 4}) {
-            p.setOffsetBox(ch, 0, c.offset);
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
+            p.setOffsetBox(ch, SetupBox::Value, c.offset);
             p.setAnalogLow(ch, c.low);
             p.setAnalogHigh(ch, c.high);
         }
-        p.setOffsetBox(CHANNEL_HUMIDITY, 0, 2.25);
+        p.setOffsetBox(CHANNEL_HUMIDITY, SetupBox::Value, 2.25);
         p.setAnalogLow(CHANNEL_HUMIDITY, 25.0);
         p.setAnalogHigh(CHANNEL_HUMIDITY, 75.0);
         f.window().saveGuiSettings();
 
         const GuiSettings s = f.stored();
         EXPECT_EQ(s.temperatureUnit, c.unit);
-        for (int ch : {1, 3, 4}) {
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
             EXPECT_NEAR(s.offset[ch], c.offsetC, 1e-9) << ch;
             EXPECT_NEAR(s.limitLow[ch], c.lowC, 1e-9) << ch;
             EXPECT_NEAR(s.limitHigh[ch], c.highC, 1e-9) << ch;
@@ -145,7 +145,7 @@ TEST_F(SettingsWindowTest, WhatTheWindowShowsAtShutdownIsReadByTheNextWindow)
     p.setDisplayedChecked(CHANNEL_TEMPERATURE, false);
     p.setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Inlet"));
     p.setExtName(CHANNEL_EXT_TEMPERATURE_2, QStringLiteral("Outlet"));
-    p.setOffsetBox(CHANNEL_TEMPERATURE, 0, 1.8);
+    p.setOffsetBox(CHANNEL_TEMPERATURE, SetupBox::Value, 1.8);
     p.setAnalogHigh(CHANNEL_TEMPERATURE, 104.0);
 
     Ui::VelmoraGUIClass &ui = f.ui();

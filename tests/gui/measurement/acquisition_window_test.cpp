@@ -264,7 +264,7 @@ TEST_F(AcquisitionWindow, LoggingStartRecordsItsSettingsAndStartTime)
     ui().numberOfSamplesValue->setValue(40);
     panel()->setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2, false);
     panel()->setDisplayedChecked(CHANNEL_HUMIDITY, false);
-    panel()->setOffsetBox(CHANNEL_HUMIDITY, SetupPanel::BoxValue, 1.5);
+    panel()->setOffsetBox(CHANNEL_HUMIDITY, SetupBox::Value, 1.5);
     panel()->setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Outdoor"));
     panel()->setExtName(CHANNEL_EXT_TEMPERATURE_2, QStringLiteral("Cellar"));
 
@@ -543,7 +543,7 @@ TEST_F(AcquisitionWindow, DisplayRefreshSetsDisplayValuesOfMeasuredChannels)
     open(SimProbeBuilder::revisionB("A0017").constant(1, 20.0).constant(2, 40.0).constant(3, 5.0).constant(4, 6.0));
     configure(10, true);
     panel()->setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2, false);
-    panel()->setOffsetBox(CHANNEL_HUMIDITY, SetupPanel::BoxValue, 2.0);
+    panel()->setOffsetBox(CHANNEL_HUMIDITY, SetupBox::Value, 2.0);
     access->displayRefreshPending() = true;
     access->firstValuePending(CHANNEL_EXT_TEMPERATURE_2) = true;
 

@@ -27,7 +27,7 @@ TEST_F(ReadoutWindow, FirstTwoValidReadoutsAreSummedInCelsiusWithoutOffset)
     open(SimProbeBuilder::revisionB("R0001").constant(1, 20.0));
     window->setupPanel()->setMeasuredChecked(CHANNEL_TEMPERATURE, false);
     access->temperatureUnit() = Fahrenheit;
-    window->setupPanel()->setOffsetBox(CHANNEL_TEMPERATURE, 0, 1.0);
+    window->setupPanel()->setOffsetBox(CHANNEL_TEMPERATURE, SetupBox::Value, 1.0);
     const ChannelState &s = access->channel(CHANNEL_TEMPERATURE);
 
     double value = 0.0;

@@ -165,7 +165,7 @@ protected:
     {
         const bool measured[] = {m1, m2, m3, m4};
         for (int i = 0; i < 4; ++i)
-            f.panel().setMeasuredChecked(i + 1, measured[i]);
+            f.panel().setMeasuredChecked(ALL_CHANNELS[i], measured[i]);
     }
     QList<QLabel *> labels()
     {

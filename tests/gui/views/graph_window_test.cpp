@@ -50,7 +50,7 @@ protected:
             defaultValidRange(ch, &access.channel(ch).validMin, &access.channel(ch).validMax);
             window->setupPanel()->setMeasuredChecked(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
             window->setupPanel()->setDisplayedChecked(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
-            window->setupPanel()->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+            window->setupPanel()->setOffsetBox(ch, SetupBox::Value, 0.0);
         }
         access.collectMeasChanActive();
         window->form().savePathEditControl->clear();

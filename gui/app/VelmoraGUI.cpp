@@ -232,12 +232,12 @@ void VelmoraGUI::initializeGuiSettings()
         setMeasured(channel, s.measured[ch]);
         applyMeasuredChecked(channel, s.measured[ch]);
     }
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        m_setupPanel->setDisplayedChecked(ch, s.displayed[ch]);
-        applyDisplayedChecked(static_cast<SENSOR_CHANNEL>(ch), s.displayed[ch]);
+    for (SENSOR_CHANNEL channel : ALL_CHANNELS) {
+        m_setupPanel->setDisplayedChecked(channel, s.displayed[channel]);
+        applyDisplayedChecked(channel, s.displayed[channel]);
     }
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
-        const int channel = CHANNEL_EXT_TEMPERATURE_1 + i;
+        const SENSOR_CHANNEL channel = EXTERNAL_CHANNELS[i];
         m_setupPanel->setExtName(channel, s.extName[i]);
         m_extChannelName[i] = m_setupPanel->getExtName(channel);
     }

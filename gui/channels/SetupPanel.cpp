@@ -11,26 +11,16 @@ namespace {
 constexpr int ChannelCount = 4;
 constexpr int ExtSensorCount = 2;
 
-// Table index 0 … 3 of channel 1 … 4, or -1.
-int channelIndex(int channel)
+// Table index 0 … 3 of a channel, or -1 for a value outside the enumeration.
+int channelIndex(SENSOR_CHANNEL channel)
 {
-    return channel >= 1 && channel <= ChannelCount ? channel - 1 : -1;
+    return isValidChannel(channel) ? channel - FIRST_CHANNEL : -1;
 }
 
-// The name and thermistor operations take channel 1 or 3 for the first external
-// sensor and 2 or 4 for the second one.
-int extSensorIndex(int channel)
+// Index 0 or 1 of an external channel's name and thermistor widgets, or -1.
+int extSensorIndex(SENSOR_CHANNEL channel)
 {
-    switch (channel) {
-    case 1:
-    case 3:
-        return 0;
-    case 2:
-    case 4:
-        return 1;
-    default:
-        return -1;
-    }
+    return isExternalChannel(channel) ? externalIndex(channel) : -1;
 }
 
 // The unit text inside the brackets of the temperature labels, or empty for an unknown unit.
@@ -48,37 +38,34 @@ QString unitSymbol(int unit)
     }
 }
 
-// Writes the value (kind 0), the minimum (1) or the maximum (2) with the box's signals blocked.
-void setBoxByKind(QDoubleSpinBox *box, int kind, double value)
+// Writes the value, the minimum or the maximum of a box with the box's signals blocked.
+void setBoxPart(QDoubleSpinBox *box, SetupBox part, double value)
 {
     const QSignalBlocker blocker(box);
-    switch (kind) {
-    case SetupPanel::BoxValue:
+    switch (part) {
+    case SetupBox::Value:
         box->setValue(value);
         break;
-    case SetupPanel::BoxMinimum:
+    case SetupBox::Minimum:
         box->setMinimum(value);
         break;
-    case SetupPanel::BoxMaximum:
+    case SetupBox::Maximum:
         box->setMaximum(value);
-        break;
-    default:
         break;
     }
 }
 
-double boxByKind(const QDoubleSpinBox *box, int kind)
+double boxPart(const QDoubleSpinBox *box, SetupBox part)
 {
-    switch (kind) {
-    case SetupPanel::BoxValue:
+    switch (part) {
+    case SetupBox::Value:
         return box->value();
-    case SetupPanel::BoxMinimum:
+    case SetupBox::Minimum:
         return box->minimum();
-    case SetupPanel::BoxMaximum:
+    case SetupBox::Maximum:
         return box->maximum();
-    default:
-        return 0.0;
     }
+    return 0.0;
 }
 
 // The per-channel widget <stem>_<n> of the form; a missing name means a broken form.
@@ -128,11 +115,12 @@ void SetupPanel::buildWidgetTables()
     const auto label = [this](const char *stem, int n) { return formWidget<QLabel>(this, stem, n); };
     const auto spinBox = [this](const char *stem, int n) { return formWidget<QDoubleSpinBox>(this, stem, n); };
 
-    for (int n = 1; n <= ChannelCount; ++n) {
-        ChannelWidgets &w = m_channels[channelIndex(n)];
+    for (SENSOR_CHANNEL channel : ALL_CHANNELS) {
+        const int n = channel;
+        ChannelWidgets &w = m_channels[channelIndex(channel)];
         w.measured = checkBox("sensMeasuredCheckBox", n);
         w.displayed = checkBox("sensDisplayedCheckBox", n);
-        w.equalized = n == 2 ? nullptr : checkBox("sensEqualizedCheckBox", n);
+        w.equalized = channel == CHANNEL_HUMIDITY ? nullptr : checkBox("sensEqualizedCheckBox", n);
         w.offsetLabel = label("sensOffsetLabel", n);
         w.offset = spinBox("sensOffsetBox", n);
         w.analogMin = spinBox("analogMinBox", n);
@@ -149,7 +137,7 @@ void SetupPanel::buildWidgetTables()
                              w.analogLimitsTitle, label("analogLowLabel", n), w.analogLow,
                              label("analogHighLabel", n), w.analogHigh};
         // The maximum label of channel 1 carries a differently spelled name.
-        QLabel *measMaxLabel = n == 1 ? ui->measeMaxLabel_1 : label("measMaxLabel", n);
+        QLabel *measMaxLabel = channel == CHANNEL_TEMPERATURE ? ui->measeMaxLabel_1 : label("measMaxLabel", n);
         w.measRangeRow = {w.measRangeTitle, label("measMinLabel", n), w.measMin, measMaxLabel,
                           w.measMax};
     }
@@ -237,13 +225,13 @@ void SetupPanel::settingsOkPressed(bool /*checked*/)
     close();
 }
 
-const SetupPanel::ChannelWidgets *SetupPanel::channelWidgets(int channel) const
+const SetupPanel::ChannelWidgets *SetupPanel::channelWidgets(SENSOR_CHANNEL channel) const
 {
     const int index = channelIndex(channel);
     return index < 0 ? nullptr : &m_channels[index];
 }
 
-const SetupPanel::ExtSensorWidgets *SetupPanel::extSensorWidgets(int channel) const
+const SetupPanel::ExtSensorWidgets *SetupPanel::extSensorWidgets(SENSOR_CHANNEL channel) const
 {
     const int index = extSensorIndex(channel);
     return index < 0 ? nullptr : &m_extSensors[index];
@@ -260,63 +248,63 @@ void SetupPanel::setUnitSelectionEnabled(bool enabled)
     ui->temperatureUnitValue->setEnabled(enabled);
 }
 
-void SetupPanel::setMeasuredEnabled(int channel, bool enabled)
+void SetupPanel::setMeasuredEnabled(SENSOR_CHANNEL channel, bool enabled)
 {
     if (const ChannelWidgets *w = channelWidgets(channel))
         w->measured->setEnabled(enabled);
 }
 
-bool SetupPanel::isMeasuredEnabled(int channel) const
+bool SetupPanel::isMeasuredEnabled(SENSOR_CHANNEL channel) const
 {
     const ChannelWidgets *w = channelWidgets(channel);
     return w && w->measured->isEnabled();
 }
 
-void SetupPanel::setMeasuredChecked(int channel, bool checked)
+void SetupPanel::setMeasuredChecked(SENSOR_CHANNEL channel, bool checked)
 {
     if (const ChannelWidgets *w = channelWidgets(channel))
         w->measured->setChecked(checked);
 }
 
-bool SetupPanel::isMeasuredChecked(int channel) const
+bool SetupPanel::isMeasuredChecked(SENSOR_CHANNEL channel) const
 {
     const ChannelWidgets *w = channelWidgets(channel);
     return w && w->measured->isChecked();
 }
 
-void SetupPanel::setDisplayedEnabled(int channel, bool enabled)
+void SetupPanel::setDisplayedEnabled(SENSOR_CHANNEL channel, bool enabled)
 {
     if (const ChannelWidgets *w = channelWidgets(channel))
         w->displayed->setEnabled(enabled);
 }
 
-void SetupPanel::setDisplayedChecked(int channel, bool checked)
+void SetupPanel::setDisplayedChecked(SENSOR_CHANNEL channel, bool checked)
 {
     if (const ChannelWidgets *w = channelWidgets(channel))
         w->displayed->setChecked(checked);
 }
 
-bool SetupPanel::isDisplayedChecked(int channel) const
+bool SetupPanel::isDisplayedChecked(SENSOR_CHANNEL channel) const
 {
     const ChannelWidgets *w = channelWidgets(channel);
     return w && w->displayed->isChecked();
 }
 
-void SetupPanel::setEqualizedEnabled(int channel, bool enabled)
+void SetupPanel::setEqualizedEnabled(SENSOR_CHANNEL channel, bool enabled)
 {
     const ChannelWidgets *w = channelWidgets(channel);
     if (w && w->equalized)
         w->equalized->setEnabled(enabled);
 }
 
-void SetupPanel::setEqualizedChecked(int channel, bool checked)
+void SetupPanel::setEqualizedChecked(SENSOR_CHANNEL channel, bool checked)
 {
     const ChannelWidgets *w = channelWidgets(channel);
     if (w && w->equalized)
         w->equalized->setChecked(checked);
 }
 
-void SetupPanel::setOffsetEnabled(int channel, bool enabled)
+void SetupPanel::setOffsetEnabled(SENSOR_CHANNEL channel, bool enabled)
 {
     if (const ChannelWidgets *w = channelWidgets(channel)) {
         w->offset->setEnabled(enabled);
@@ -324,18 +312,18 @@ void SetupPanel::setOffsetEnabled(int channel, bool enabled)
     }
 }
 
-void SetupPanel::setOffsetBox(int channel, int kind, double value)
+void SetupPanel::setOffsetBox(SENSOR_CHANNEL channel, SetupBox box, double value)
 {
     if (const ChannelWidgets *w = channelWidgets(channel))
-        setBoxByKind(w->offset, kind, value);
+        setBoxPart(w->offset, box, value);
 }
 
-double SetupPanel::getOffset(int channel) const
+double SetupPanel::getOffset(SENSOR_CHANNEL channel) const
 {
     return channelBoxValue(channel, &ChannelWidgets::offset);
 }
 
-void SetupPanel::setAnalogRangeEnabled(int channel, bool enabled)
+void SetupPanel::setAnalogRangeEnabled(SENSOR_CHANNEL channel, bool enabled)
 {
     if (const ChannelWidgets *w = channelWidgets(channel)) {
         for (QWidget *widget : w->analogRangeRows)
@@ -343,7 +331,7 @@ void SetupPanel::setAnalogRangeEnabled(int channel, bool enabled)
     }
 }
 
-void SetupPanel::setMeasRangeEnabled(int channel, bool enabled)
+void SetupPanel::setMeasRangeEnabled(SENSOR_CHANNEL channel, bool enabled)
 {
     if (const ChannelWidgets *w = channelWidgets(channel)) {
         for (QWidget *widget : w->measRangeRow)
@@ -351,19 +339,19 @@ void SetupPanel::setMeasRangeEnabled(int channel, bool enabled)
     }
 }
 
-void SetupPanel::setChannelBoxValue(int channel, ChannelBox box, double value)
+void SetupPanel::setChannelBoxValue(SENSOR_CHANNEL channel, ChannelBox box, double value)
 {
     if (const ChannelWidgets *w = channelWidgets(channel))
-        setBoxByKind(w->*box, BoxValue, value);
+        setBoxPart(w->*box, SetupBox::Value, value);
 }
 
-double SetupPanel::channelBoxValue(int channel, ChannelBox box) const
+double SetupPanel::channelBoxValue(SENSOR_CHANNEL channel, ChannelBox box) const
 {
     const ChannelWidgets *w = channelWidgets(channel);
     return w ? (w->*box)->value() : 0.0;
 }
 
-void SetupPanel::setChannelBoxLimits(int channel, ChannelBox box, double minimum, double maximum)
+void SetupPanel::setChannelBoxLimits(SENSOR_CHANNEL channel, ChannelBox box, double minimum, double maximum)
 {
     if (const ChannelWidgets *w = channelWidgets(channel)) {
         const QSignalBlocker blocker(w->*box);
@@ -371,73 +359,73 @@ void SetupPanel::setChannelBoxLimits(int channel, ChannelBox box, double minimum
     }
 }
 
-void SetupPanel::setAnalogMin(int channel, double value)
+void SetupPanel::setAnalogMin(SENSOR_CHANNEL channel, double value)
 {
     setChannelBoxValue(channel, &ChannelWidgets::analogMin, value);
 }
 
-void SetupPanel::setAnalogMax(int channel, double value)
+void SetupPanel::setAnalogMax(SENSOR_CHANNEL channel, double value)
 {
     setChannelBoxValue(channel, &ChannelWidgets::analogMax, value);
 }
 
-void SetupPanel::setAnalogLow(int channel, double value)
+void SetupPanel::setAnalogLow(SENSOR_CHANNEL channel, double value)
 {
     setChannelBoxValue(channel, &ChannelWidgets::analogLow, value);
 }
 
-void SetupPanel::setAnalogHigh(int channel, double value)
+void SetupPanel::setAnalogHigh(SENSOR_CHANNEL channel, double value)
 {
     setChannelBoxValue(channel, &ChannelWidgets::analogHigh, value);
 }
 
-double SetupPanel::getAnalogMin(int channel) const
+double SetupPanel::getAnalogMin(SENSOR_CHANNEL channel) const
 {
     return channelBoxValue(channel, &ChannelWidgets::analogMin);
 }
 
-double SetupPanel::getAnalogMax(int channel) const
+double SetupPanel::getAnalogMax(SENSOR_CHANNEL channel) const
 {
     return channelBoxValue(channel, &ChannelWidgets::analogMax);
 }
 
-double SetupPanel::getAnalogLow(int channel) const
+double SetupPanel::getAnalogLow(SENSOR_CHANNEL channel) const
 {
     return channelBoxValue(channel, &ChannelWidgets::analogLow);
 }
 
-double SetupPanel::getAnalogHigh(int channel) const
+double SetupPanel::getAnalogHigh(SENSOR_CHANNEL channel) const
 {
     return channelBoxValue(channel, &ChannelWidgets::analogHigh);
 }
 
-void SetupPanel::setAnalogMinLimits(int channel, double minimum, double maximum)
+void SetupPanel::setAnalogMinLimits(SENSOR_CHANNEL channel, double minimum, double maximum)
 {
     setChannelBoxLimits(channel, &ChannelWidgets::analogMin, minimum, maximum);
 }
 
-void SetupPanel::setAnalogMaxLimits(int channel, double minimum, double maximum)
+void SetupPanel::setAnalogMaxLimits(SENSOR_CHANNEL channel, double minimum, double maximum)
 {
     setChannelBoxLimits(channel, &ChannelWidgets::analogMax, minimum, maximum);
 }
 
-void SetupPanel::setAnalogLowLimits(int channel, double minimum, double maximum)
+void SetupPanel::setAnalogLowLimits(SENSOR_CHANNEL channel, double minimum, double maximum)
 {
     setChannelBoxLimits(channel, &ChannelWidgets::analogLow, minimum, maximum);
 }
 
-void SetupPanel::setAnalogHighLimits(int channel, double minimum, double maximum)
+void SetupPanel::setAnalogHighLimits(SENSOR_CHANNEL channel, double minimum, double maximum)
 {
     setChannelBoxLimits(channel, &ChannelWidgets::analogHigh, minimum, maximum);
 }
 
-void SetupPanel::setMeasRangeMinText(int channel, double value)
+void SetupPanel::setMeasRangeMinText(SENSOR_CHANNEL channel, double value)
 {
     if (const ChannelWidgets *w = channelWidgets(channel))
         w->measMin->setText(measRangeText(value));
 }
 
-void SetupPanel::setMeasRangeMaxText(int channel, double value)
+void SetupPanel::setMeasRangeMaxText(SENSOR_CHANNEL channel, double value)
 {
     if (const ChannelWidgets *w = channelWidgets(channel))
         w->measMax->setText(measRangeText(value));
@@ -449,7 +437,7 @@ void SetupPanel::setUnitLabels(int unit)
     if (symbol.isEmpty())
         return;
     // The humidity channel keeps its "%" labels.
-    for (int channel : {1, 3, 4}) {
+    for (SENSOR_CHANNEL channel : TEMPERATURE_CHANNELS) {
         const ChannelWidgets &w = m_channels[channelIndex(channel)];
         w.offsetLabel->setText(tr("Offset [%1]").arg(symbol));
         w.analogRangeTitle->setText(tr("Thermometer Bar Range [%1]").arg(symbol));
@@ -458,7 +446,7 @@ void SetupPanel::setUnitLabels(int unit)
     }
 }
 
-void SetupPanel::setExtNameEnabled(int channel, bool enabled)
+void SetupPanel::setExtNameEnabled(SENSOR_CHANNEL channel, bool enabled)
 {
     if (const ExtSensorWidgets *w = extSensorWidgets(channel)) {
         w->nameLabel->setEnabled(enabled);
@@ -466,59 +454,59 @@ void SetupPanel::setExtNameEnabled(int channel, bool enabled)
     }
 }
 
-void SetupPanel::setExtName(int channel, const QString &name)
+void SetupPanel::setExtName(SENSOR_CHANNEL channel, const QString &name)
 {
     // A programmatic setText never emits editingFinished, so nothing is forwarded.
     if (const ExtSensorWidgets *w = extSensorWidgets(channel))
         w->name->setText(name);
 }
 
-QString SetupPanel::getExtName(int channel) const
+QString SetupPanel::getExtName(SENSOR_CHANNEL channel) const
 {
     const ExtSensorWidgets *w = extSensorWidgets(channel);
     return w ? w->name->text() : QString();
 }
 
-void SetupPanel::setExtSensorBox(int channel, ExtSensorBox box, int kind, double value)
+void SetupPanel::setExtSensorBox(SENSOR_CHANNEL channel, ExtSensorBox field, SetupBox box, double value)
 {
     if (const ExtSensorWidgets *w = extSensorWidgets(channel))
-        setBoxByKind(w->*box, kind, value);
+        setBoxPart(w->*field, box, value);
 }
 
-double SetupPanel::extSensorBox(int channel, ExtSensorBox box, int kind) const
+double SetupPanel::extSensorBox(SENSOR_CHANNEL channel, ExtSensorBox field, SetupBox box) const
 {
     const ExtSensorWidgets *w = extSensorWidgets(channel);
-    return w ? boxByKind(w->*box, kind) : 0.0;
+    return w ? boxPart(w->*field, box) : 0.0;
 }
 
-void SetupPanel::setThermR0(int channel, int kind, double value)
+void SetupPanel::setThermR0(SENSOR_CHANNEL channel, SetupBox box, double value)
 {
-    setExtSensorBox(channel, &ExtSensorWidgets::r0, kind, value);
+    setExtSensorBox(channel, &ExtSensorWidgets::r0, box, value);
 }
 
-void SetupPanel::setThermT0(int channel, int kind, double value)
+void SetupPanel::setThermT0(SENSOR_CHANNEL channel, SetupBox box, double value)
 {
-    setExtSensorBox(channel, &ExtSensorWidgets::t0, kind, value);
+    setExtSensorBox(channel, &ExtSensorWidgets::t0, box, value);
 }
 
-void SetupPanel::setThermBeta(int channel, int kind, double value)
+void SetupPanel::setThermBeta(SENSOR_CHANNEL channel, SetupBox box, double value)
 {
-    setExtSensorBox(channel, &ExtSensorWidgets::beta, kind, value);
+    setExtSensorBox(channel, &ExtSensorWidgets::beta, box, value);
 }
 
-double SetupPanel::getThermR0(int channel, int kind) const
+double SetupPanel::getThermR0(SENSOR_CHANNEL channel, SetupBox box) const
 {
-    return extSensorBox(channel, &ExtSensorWidgets::r0, kind);
+    return extSensorBox(channel, &ExtSensorWidgets::r0, box);
 }
 
-double SetupPanel::getThermT0(int channel, int kind) const
+double SetupPanel::getThermT0(SENSOR_CHANNEL channel, SetupBox box) const
 {
-    return extSensorBox(channel, &ExtSensorWidgets::t0, kind);
+    return extSensorBox(channel, &ExtSensorWidgets::t0, box);
 }
 
-double SetupPanel::getThermBeta(int channel, int kind) const
+double SetupPanel::getThermBeta(SENSOR_CHANNEL channel, SetupBox box) const
 {
-    return extSensorBox(channel, &ExtSensorWidgets::beta, kind);
+    return extSensorBox(channel, &ExtSensorWidgets::beta, box);
 }
 
 void SetupPanel::setTemperatureUnitIndex(int index)

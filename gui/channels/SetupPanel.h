@@ -1,5 +1,7 @@
 #pragma once
 
+#include "measurement/ChannelTypes.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -22,10 +24,12 @@ class SetupPanelClass;
 // as the state of these widgets, so the dialog lives as long as its owner and keeps its
 // state while hidden.
 //
-// Channel numbers are 1 internal temperature, 2 humidity, 3 external thermistor 1,
-// 4 external thermistor 2; any other number does nothing and getters then answer
-// false, 0 or an empty string. The name and thermistor operations address the first
-// external sensor for channel 1 or 3 and the second one for channel 2 or 4.
+// Every operation of one channel takes the channel itself (SENSOR_CHANNEL). The name
+// and thermistor operations exist for the two external sensors only and take
+// CHANNEL_EXT_TEMPERATURE_1 or CHANNEL_EXT_TEMPERATURE_2; any other channel, like a
+// value outside the enumeration, does nothing, and getters then answer false, 0 or an
+// empty string. The offset and thermistor boxes are written and read by part
+// (SetupBox: the value, its minimum or its maximum).
 //
 // Setters of values and limits block the widget's signals while they change it, so a
 // programmatic change is never forwarded; check-state and enabling setters need no
@@ -40,63 +44,61 @@ public:
                         Qt::WindowFlags flags = Qt::WindowTitleHint | Qt::WindowSystemMenuHint);
     ~SetupPanel() override;
 
-    // Kind selector of the offset and thermistor operations.
-    enum BoxKind { BoxValue = 0, BoxMinimum = 1, BoxMaximum = 2 };
-
     void setDefaultButtonEnabled(bool enabled);
     void setUnitSelectionEnabled(bool enabled);
 
-    void setMeasuredEnabled(int channel, bool enabled);
-    bool isMeasuredEnabled(int channel) const;
-    void setMeasuredChecked(int channel, bool checked);
-    bool isMeasuredChecked(int channel) const;
+    void setMeasuredEnabled(SENSOR_CHANNEL channel, bool enabled);
+    bool isMeasuredEnabled(SENSOR_CHANNEL channel) const;
+    void setMeasuredChecked(SENSOR_CHANNEL channel, bool checked);
+    bool isMeasuredChecked(SENSOR_CHANNEL channel) const;
 
-    void setDisplayedEnabled(int channel, bool enabled);
-    void setDisplayedChecked(int channel, bool checked);
-    bool isDisplayedChecked(int channel) const;
+    void setDisplayedEnabled(SENSOR_CHANNEL channel, bool enabled);
+    void setDisplayedChecked(SENSOR_CHANNEL channel, bool checked);
+    bool isDisplayedChecked(SENSOR_CHANNEL channel) const;
 
-    // Channels 1, 3 and 4 only (the humidity channel has no reference box).
-    void setEqualizedEnabled(int channel, bool enabled);
-    void setEqualizedChecked(int channel, bool checked);
+    // Temperature channels only (the humidity channel has no reference box).
+    void setEqualizedEnabled(SENSOR_CHANNEL channel, bool enabled);
+    void setEqualizedChecked(SENSOR_CHANNEL channel, bool checked);
 
-    void setOffsetEnabled(int channel, bool enabled);
-    void setOffsetBox(int channel, int kind, double value);
-    double getOffset(int channel) const;
+    void setOffsetEnabled(SENSOR_CHANNEL channel, bool enabled);
+    void setOffsetBox(SENSOR_CHANNEL channel, SetupBox box, double value);
+    double getOffset(SENSOR_CHANNEL channel) const;
 
     // The ten widgets of the bar range and window rows.
-    void setAnalogRangeEnabled(int channel, bool enabled);
+    void setAnalogRangeEnabled(SENSOR_CHANNEL channel, bool enabled);
     // The five widgets of the measurement range row.
-    void setMeasRangeEnabled(int channel, bool enabled);
+    void setMeasRangeEnabled(SENSOR_CHANNEL channel, bool enabled);
 
-    void setAnalogMin(int channel, double value);
-    void setAnalogMax(int channel, double value);
-    void setAnalogLow(int channel, double value);
-    void setAnalogHigh(int channel, double value);
-    double getAnalogMin(int channel) const;
-    double getAnalogMax(int channel) const;
-    double getAnalogLow(int channel) const;
-    double getAnalogHigh(int channel) const;
-    void setAnalogMinLimits(int channel, double minimum, double maximum);
-    void setAnalogMaxLimits(int channel, double minimum, double maximum);
-    void setAnalogLowLimits(int channel, double minimum, double maximum);
-    void setAnalogHighLimits(int channel, double minimum, double maximum);
+    void setAnalogMin(SENSOR_CHANNEL channel, double value);
+    void setAnalogMax(SENSOR_CHANNEL channel, double value);
+    void setAnalogLow(SENSOR_CHANNEL channel, double value);
+    void setAnalogHigh(SENSOR_CHANNEL channel, double value);
+    double getAnalogMin(SENSOR_CHANNEL channel) const;
+    double getAnalogMax(SENSOR_CHANNEL channel) const;
+    double getAnalogLow(SENSOR_CHANNEL channel) const;
+    double getAnalogHigh(SENSOR_CHANNEL channel) const;
+    void setAnalogMinLimits(SENSOR_CHANNEL channel, double minimum, double maximum);
+    void setAnalogMaxLimits(SENSOR_CHANNEL channel, double minimum, double maximum);
+    void setAnalogLowLimits(SENSOR_CHANNEL channel, double minimum, double maximum);
+    void setAnalogHighLimits(SENSOR_CHANNEL channel, double minimum, double maximum);
 
-    void setMeasRangeMinText(int channel, double value);
-    void setMeasRangeMaxText(int channel, double value);
+    void setMeasRangeMinText(SENSOR_CHANNEL channel, double value);
+    void setMeasRangeMaxText(SENSOR_CHANNEL channel, double value);
 
-    // Unit texts of the temperature channels 1, 3 and 4 (0 °C, 1 °F, 2 K; others ignored).
+    // Unit texts of the temperature channels (0 °C, 1 °F, 2 K; others ignored).
     void setUnitLabels(int unit);
 
-    void setExtNameEnabled(int channel, bool enabled);
-    void setExtName(int channel, const QString &name);
-    QString getExtName(int channel) const;
+    // The name and thermistor parameters of an external channel.
+    void setExtNameEnabled(SENSOR_CHANNEL channel, bool enabled);
+    void setExtName(SENSOR_CHANNEL channel, const QString &name);
+    QString getExtName(SENSOR_CHANNEL channel) const;
 
-    void setThermR0(int channel, int kind, double value);
-    void setThermT0(int channel, int kind, double value);
-    void setThermBeta(int channel, int kind, double value);
-    double getThermR0(int channel, int kind) const;
-    double getThermT0(int channel, int kind) const;
-    double getThermBeta(int channel, int kind) const;
+    void setThermR0(SENSOR_CHANNEL channel, SetupBox box, double value);
+    void setThermT0(SENSOR_CHANNEL channel, SetupBox box, double value);
+    void setThermBeta(SENSOR_CHANNEL channel, SetupBox box, double value);
+    double getThermR0(SENSOR_CHANNEL channel, SetupBox box) const;
+    double getThermT0(SENSOR_CHANNEL channel, SetupBox box) const;
+    double getThermBeta(SENSOR_CHANNEL channel, SetupBox box) const;
 
     // Not blocked: a change of index is forwarded as temperatureUnitBox(int).
     void setTemperatureUnitIndex(int index);
@@ -185,14 +187,14 @@ private:
     void buildWidgetTables();
     void connectForwarding();
 
-    const ChannelWidgets *channelWidgets(int channel) const;
-    const ExtSensorWidgets *extSensorWidgets(int channel) const;
+    const ChannelWidgets *channelWidgets(SENSOR_CHANNEL channel) const;
+    const ExtSensorWidgets *extSensorWidgets(SENSOR_CHANNEL channel) const;
 
-    void setChannelBoxValue(int channel, ChannelBox box, double value);
-    double channelBoxValue(int channel, ChannelBox box) const;
-    void setChannelBoxLimits(int channel, ChannelBox box, double minimum, double maximum);
-    void setExtSensorBox(int channel, ExtSensorBox box, int kind, double value);
-    double extSensorBox(int channel, ExtSensorBox box, int kind) const;
+    void setChannelBoxValue(SENSOR_CHANNEL channel, ChannelBox box, double value);
+    double channelBoxValue(SENSOR_CHANNEL channel, ChannelBox box) const;
+    void setChannelBoxLimits(SENSOR_CHANNEL channel, ChannelBox box, double minimum, double maximum);
+    void setExtSensorBox(SENSOR_CHANNEL channel, ExtSensorBox field, SetupBox box, double value);
+    double extSensorBox(SENSOR_CHANNEL channel, ExtSensorBox field, SetupBox box) const;
 
     std::unique_ptr<Ui::SetupPanelClass> ui;
     std::array<ChannelWidgets, 4> m_channels{};

@@ -181,7 +181,7 @@ void VelmoraGUI::setOffset(SENSOR_CHANNEL n, double off)
 {
     // The offset is what the box takes (within its limits, to its decimals): the session
     // adds it to new readings and re-offsets the logged data to it.
-    m_setupPanel->setOffsetBox(n, SetupPanel::BoxValue, off);
+    m_setupPanel->setOffsetBox(n, SetupBox::Value, off);
     m_session.setOffset(n, m_setupPanel->getOffset(n));
 }
 
@@ -202,9 +202,9 @@ void VelmoraGUI::recomputeStatistics()
 namespace {
 // Limits of the minimum and maximum boxes (or the low and high boxes) of a channel for
 // the pair lower … upper inside the measurement range.
-void setPairLimits(SetupPanel *panel, void (SetupPanel::*setLowerLimits)(int, double, double),
-                   void (SetupPanel::*setUpperLimits)(int, double, double), int channel, double measMin,
-                   double measMax, double lower, double upper)
+void setPairLimits(SetupPanel *panel, void (SetupPanel::*setLowerLimits)(SENSOR_CHANNEL, double, double),
+                   void (SetupPanel::*setUpperLimits)(SENSOR_CHANNEL, double, double), SENSOR_CHANNEL channel,
+                   double measMin, double measMax, double lower, double upper)
 {
     const ChannelRules::BoxLimits lowerBox = ChannelRules::lowerBoxLimits(measMin, upper);
     const ChannelRules::BoxLimits upperBox = ChannelRules::upperBoxLimits(lower, measMax);
@@ -331,7 +331,7 @@ void VelmoraGUI::setSensEnabled(bool on)
         return;
     SetupPanel *p = m_setupPanel;
     if (!on) {
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
             p->setMeasuredEnabled(ch, false);
             p->setOffsetEnabled(ch, false);
         }
@@ -342,19 +342,18 @@ void VelmoraGUI::setSensEnabled(bool on)
         return;
     }
 
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        p->setMeasuredEnabled(ch, !isExternalChannel(channel)
-                                      || m_session.channel(channel).availability != CHANNEL_NOT_AVAILABLE);
+    for (SENSOR_CHANNEL channel : ALL_CHANNELS) {
+        p->setMeasuredEnabled(channel, !isExternalChannel(channel)
+                                           || m_session.channel(channel).availability != CHANNEL_NOT_AVAILABLE);
         if (m_session.isMeasured(channel)) {
             if (channel != CHANNEL_HUMIDITY)
-                p->setEqualizedEnabled(ch, true);
-            p->setAnalogRangeEnabled(ch, true);
+                p->setEqualizedEnabled(channel, true);
+            p->setAnalogRangeEnabled(channel, true);
             if (isExternalChannel(channel))
-                p->setMeasRangeEnabled(ch, true);
+                p->setMeasRangeEnabled(channel, true);
         }
-        if (p->isDisplayedChecked(ch)) {
-            p->setOffsetEnabled(ch, true);
+        if (p->isDisplayedChecked(channel)) {
+            p->setOffsetEnabled(channel, true);
             setExtNameWidgetsEnabled(channel, true);
         }
     }
@@ -363,7 +362,7 @@ void VelmoraGUI::setSensEnabled(bool on)
 void VelmoraGUI::collectMeasChanActive()
 {
     int mask = 0;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         const bool active = m_fileDataShown ? m_measurementSettings.channelInData[ch]
                                             : m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch));
         if (active)
@@ -412,22 +411,21 @@ void VelmoraGUI::setSensDefault()
     setSensMeasuredChecked_3(false);
     setSensMeasuredChecked_4(false);
 
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+    for (SENSOR_CHANNEL channel : ALL_CHANNELS) {
         const bool internal = !isExternalChannel(channel);
-        p->setDisplayedChecked(ch, internal);
+        p->setDisplayedChecked(channel, internal);
         applyDisplayedChecked(channel, internal);
-        p->setAnalogRangeEnabled(ch, internal);
+        p->setAnalogRangeEnabled(channel, internal);
         if (!internal)
-            p->setMeasRangeEnabled(ch, false);
+            p->setMeasRangeEnabled(channel, false);
     }
     m_extChannelName[0] = ChannelDefaults::extName(0);
     m_extChannelName[1] = ChannelDefaults::extName(1);
     p->setExtName(CHANNEL_EXT_TEMPERATURE_1, m_extChannelName[0]);
     p->setExtName(CHANNEL_EXT_TEMPERATURE_2, m_extChannelName[1]);
 
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        p->setDisplayedEnabled(ch, !isExternalChannel(static_cast<SENSOR_CHANNEL>(ch)));
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        p->setDisplayedEnabled(ch, !isExternalChannel(ch));
     for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
         p->setEqualizedEnabled(ch, ch == CHANNEL_TEMPERATURE);
 
@@ -441,25 +439,25 @@ void VelmoraGUI::setSensDefault()
         }
     }
 
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        p->setOffsetEnabled(ch, !isExternalChannel(static_cast<SENSOR_CHANNEL>(ch)));
-        p->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
-        m_session.setOffset(static_cast<SENSOR_CHANNEL>(ch), 0.0);
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        p->setOffsetEnabled(ch, !isExternalChannel(ch));
+        p->setOffsetBox(ch, SetupBox::Value, 0.0);
+        m_session.setOffset(ch, 0.0);
     }
 
-    for (int i = 0; i < 2; ++i) {
-        const int channel = i == 0 ? CHANNEL_EXT_TEMPERATURE_1 : CHANNEL_EXT_TEMPERATURE_2;
+    for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
+        const SENSOR_CHANNEL channel = EXTERNAL_CHANNELS[i];
         m_thermR0[i] = ChannelRules::kDefaultThermR0;
         m_thermT0[i] = ChannelRules::kDefaultThermT0;
         m_thermBeta[i] = ChannelRules::kDefaultThermBeta;
         // The R0 handler sends all three defaults to a connected probe.
-        p->setThermR0(channel, SetupPanel::BoxValue, ChannelRules::kDefaultThermR0);
+        p->setThermR0(channel, SetupBox::Value, ChannelRules::kDefaultThermR0);
         if (i == 0)
             sensThermR0Changed_1(ChannelRules::kDefaultThermR0);
         else
             sensThermR0Changed_2(ChannelRules::kDefaultThermR0);
-        p->setThermT0(channel, SetupPanel::BoxValue, ChannelRules::kDefaultThermT0);
-        p->setThermBeta(channel, SetupPanel::BoxValue, ChannelRules::kDefaultThermBeta);
+        p->setThermT0(channel, SetupBox::Value, ChannelRules::kDefaultThermT0);
+        p->setThermBeta(channel, SetupBox::Value, ChannelRules::kDefaultThermBeta);
         // Defaults are no parameters of the user's: a probe connected later keeps its own.
         m_thermHeld[i] = false;
     }

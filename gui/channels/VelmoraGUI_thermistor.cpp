@@ -84,13 +84,13 @@ void VelmoraGUI::changeThermistorParameter(int index, int parameter, double valu
             return;
         switch (which) {
         case ThermistorParameter::R0:
-            m_setupPanel->setThermR0(channel, SetupPanel::BoxValue, *member);
+            m_setupPanel->setThermR0(channel, SetupBox::Value, *member);
             break;
         case ThermistorParameter::T0:
-            m_setupPanel->setThermT0(channel, SetupPanel::BoxValue, *member);
+            m_setupPanel->setThermT0(channel, SetupBox::Value, *member);
             break;
         case ThermistorParameter::Beta:
-            m_setupPanel->setThermBeta(channel, SetupPanel::BoxValue, *member);
+            m_setupPanel->setThermBeta(channel, SetupBox::Value, *member);
             break;
         }
     };

@@ -135,6 +135,20 @@ ViStatus thermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL chan
                                : KVHQXB_getThermistorExpParams(session, selector, attribute, r0, t0, beta);
 }
 
+std::optional<SetupBox> boxOfAttribute(ViInt32 attribute)
+{
+    switch (attribute) {
+    case KVHQX_ATTR_CURRENT:
+        return SetupBox::Value;
+    case KVHQX_ATTR_MINIMUM:
+        return SetupBox::Minimum;
+    case KVHQX_ATTR_MAXIMUM:
+        return SetupBox::Maximum;
+    default:
+        return std::nullopt;
+    }
+}
+
 ViStatus setThermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL channel, double r0, double t0,
                              double beta)
 {

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace ProbeAdapter {
 
 struct Identification {
@@ -36,6 +38,10 @@ ViStatus readChannel(int deviceType, ViSession session, SENSOR_CHANNEL channel, 
 // Thermistor parameters of channel 3 or 4 for attribute (KVHQX_ATTR_*).
 ViStatus thermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL channel, ViInt32 attribute,
                           double *r0, double *t0, double *beta);
+// The part of a setting that a reading of attribute (KVHQX_ATTR_*) gives: the current
+// reading is the value, the minimum and maximum its limits. No part for an attribute
+// the drivers do not know.
+std::optional<SetupBox> boxOfAttribute(ViInt32 attribute);
 // Sends the thermistor parameters of channel 3 or 4.
 ViStatus setThermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL channel, double r0, double t0,
                              double beta);

@@ -32,7 +32,6 @@ public:
     DeviceSettingsStore() : SettingsGroup(SettingsGroup::DeviceSettings) {}
 };
 
-const SENSOR_CHANNEL kExternalChannels[2] = {CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2};
 } // namespace
 
 void VelmoraGUI::initializeDevice()
@@ -261,10 +260,10 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
     // The offsets' limits. The offsets themselves are the user's and stay over a
     // reconnection or a probe plugged in later; only a switch to another probe in the
     // device dialog starts them at 0 (deviceChange).
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         const double limit = ch == CHANNEL_HUMIDITY ? 10.0 : 500.0;
-        m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMinimum, -limit);
-        m_setupPanel->setOffsetBox(ch, SetupPanel::BoxMaximum, limit);
+        m_setupPanel->setOffsetBox(ch, SetupBox::Minimum, -limit);
+        m_setupPanel->setOffsetBox(ch, SetupBox::Maximum, limit);
         setOffset(static_cast<SENSOR_CHANNEL>(ch), m_session.offset(static_cast<SENSOR_CHANNEL>(ch)));
     }
 
@@ -272,8 +271,9 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
     // minimums and maximums into the boxes' limits. A read that fails leaves what the
     // boxes held.
     for (int i = 0; i < 2; ++i) {
-        const SENSOR_CHANNEL channel = kExternalChannels[i];
+        const SENSOR_CHANNEL channel = EXTERNAL_CHANNELS[i];
         for (ViInt32 attribute : {KVHQX_ATTR_MINIMUM, KVHQX_ATTR_MAXIMUM, KVHQX_ATTR_CURRENT}) {
+            const std::optional<SetupBox> box = ProbeAdapter::boxOfAttribute(attribute);
             double r0 = 0.0;
             double t0 = 0.0;
             double beta = 0.0;
@@ -289,10 +289,10 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
                 m_thermT0[i] = t0;
                 m_thermBeta[i] = beta;
             }
-            if (m_setupPanel) {
-                m_setupPanel->setThermR0(channel, attribute, r0);
-                m_setupPanel->setThermT0(channel, attribute, t0);
-                m_setupPanel->setThermBeta(channel, attribute, beta);
+            if (m_setupPanel && box) {
+                m_setupPanel->setThermR0(channel, *box, r0);
+                m_setupPanel->setThermT0(channel, *box, t0);
+                m_setupPanel->setThermBeta(channel, *box, beta);
             }
         }
     }
@@ -355,7 +355,7 @@ void VelmoraGUI::deviceChange(const DEVICE_SETTINGS *device)
 void VelmoraGUI::resetChannelSettingsAfterDisconnect()
 {
     if (m_setupPanel) {
-        for (int ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2})
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
             m_setupPanel->setEqualizedChecked(ch, false);
     }
     setSensOffsetChanged_1(0.0);

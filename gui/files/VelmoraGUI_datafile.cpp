@@ -99,7 +99,7 @@ SettingsBlock VelmoraGUI::currentSettingsBlock() const
     b.firmwareRevision = currentDevice().firmwareRevision;
     b.temperatureUnit = m_session.temperatureUnit();
     const SetupPanel *p = m_setupPanel;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         ChannelSettings &c = b.channel[ch];
         c.measured = m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch));
         c.displayed = p && p->isDisplayedChecked(ch);
@@ -110,11 +110,11 @@ SettingsBlock VelmoraGUI::currentSettingsBlock() const
         c.limitHigh = p ? p->getAnalogHigh(ch) : m_analogRangeHigh[ch];
     }
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
-        const int ch = CHANNEL_EXT_TEMPERATURE_1 + i;
+        const SENSOR_CHANNEL ch = EXTERNAL_CHANNELS[i];
         b.extName[i] = m_extChannelName[i];
-        b.thermistor[i].r0 = p ? p->getThermR0(ch, SetupPanel::BoxValue) : m_thermR0[i];
-        b.thermistor[i].t0 = p ? p->getThermT0(ch, SetupPanel::BoxValue) : m_thermT0[i];
-        b.thermistor[i].beta = p ? p->getThermBeta(ch, SetupPanel::BoxValue) : m_thermBeta[i];
+        b.thermistor[i].r0 = p ? p->getThermR0(ch, SetupBox::Value) : m_thermR0[i];
+        b.thermistor[i].t0 = p ? p->getThermT0(ch, SetupBox::Value) : m_thermT0[i];
+        b.thermistor[i].beta = p ? p->getThermBeta(ch, SetupBox::Value) : m_thermBeta[i];
     }
     b.measurementInterval = m_session.interval();
     b.averaging = m_session.averaging();
@@ -131,10 +131,11 @@ int VelmoraGUI::checkSettingsChanged()
     const MeasurementSettings &m = m_measurementSettings;
     const SetupPanel *p = m_setupPanel;
     bool changed = false;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL && p; ++ch) {
-        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        changed = changed || m_session.isMeasured(channel) != m.measuredAtStart[ch] ||
-                  p->isDisplayedChecked(ch) != m.displayed[ch] || m_session.offset(channel) != m.offset[ch];
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        if (!p)
+            break;
+        changed = changed || m_session.isMeasured(ch) != m.measuredAtStart[ch] ||
+                  p->isDisplayedChecked(ch) != m.displayed[ch] || m_session.offset(ch) != m.offset[ch];
     }
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i)
         changed = changed || m_extChannelName[i] != m.extName[i];
@@ -160,13 +161,13 @@ int VelmoraGUI::checkSettingsChanged()
     // first: the offsets of the snapshot are in its unit.
     const MeasurementSettings snapshot = m;
     temperatureUnitChanged(snapshot.temperatureUnit);
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        setMeasured(static_cast<SENSOR_CHANNEL>(ch), snapshot.measuredAtStart[ch]);
-        applyMeasuredChecked(static_cast<SENSOR_CHANNEL>(ch), snapshot.measuredAtStart[ch]);
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        setMeasured(ch, snapshot.measuredAtStart[ch]);
+        applyMeasuredChecked(ch, snapshot.measuredAtStart[ch]);
         if (m_setupPanel)
             m_setupPanel->setDisplayedChecked(ch, snapshot.displayed[ch]);
-        applyDisplayedChecked(static_cast<SENSOR_CHANNEL>(ch), snapshot.displayed[ch]);
-        applyOffset(static_cast<SENSOR_CHANNEL>(ch), snapshot.offset[ch]);
+        applyDisplayedChecked(ch, snapshot.displayed[ch]);
+        applyOffset(ch, snapshot.offset[ch]);
         m_guiSettings.measured[ch] = snapshot.measuredAtStart[ch];
         m_guiSettings.displayed[ch] = snapshot.displayed[ch];
     }
@@ -287,17 +288,17 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
     ui.durationUnitChoice->setCurrentIndex(kDurationUnitDays);
     temperatureUnitChanged(f.temperatureUnit);
 
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         // A channel whose sensor is missing keeps its selection.
         if (p && p->isMeasuredEnabled(ch)) {
-            setMeasured(static_cast<SENSOR_CHANNEL>(ch), f.measured[ch] == 1);
-            applyMeasuredChecked(static_cast<SENSOR_CHANNEL>(ch), f.measured[ch] == 1);
+            setMeasured(ch, f.measured[ch] == 1);
+            applyMeasuredChecked(ch, f.measured[ch] == 1);
         }
     }
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        if (p && m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch))) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        if (p && m_session.isMeasured(ch)) {
             p->setDisplayedChecked(ch, f.displayed[ch] == 1);
-            applyDisplayedChecked(static_cast<SENSOR_CHANNEL>(ch), f.displayed[ch] == 1);
+            applyDisplayedChecked(ch, f.displayed[ch] == 1);
         }
     }
     applyExternalNames(f.extName);
@@ -332,7 +333,7 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
     // them: a duration shrunk to the recorded time (100 s = 1.666… min) or an offset
     // with more decimals than its box is compared with the box before the next save.
     MeasurementSettings &m = m_measurementSettings;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         m.measuredAtStart[ch] = f.measured[ch] == 1;
         m.channelInData[ch] = f.displayed[ch] == 1;
         m.displayed[ch] = f.displayed[ch] == 1;
@@ -362,7 +363,7 @@ void VelmoraGUI::applyExternalNames(const QString names[])
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
         m_extChannelName[i] = names[i];
         if (m_setupPanel)
-            m_setupPanel->setExtName(CHANNEL_EXT_TEMPERATURE_1 + i, names[i]);
+            m_setupPanel->setExtName(EXTERNAL_CHANNELS[i], names[i]);
     }
 }
 

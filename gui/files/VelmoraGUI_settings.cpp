@@ -67,10 +67,10 @@ void VelmoraGUI::saveGuiSettings()
 {
     GuiSettings s = m_guiSettings;
     const int unit = m_session.temperatureUnit();
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        s.measured[ch] = m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch));
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        s.measured[ch] = m_session.isMeasured(ch);
         s.displayed[ch] = m_setupPanel->isDisplayedChecked(ch);
-        const double offset = m_session.offset(static_cast<SENSOR_CHANNEL>(ch));
+        const double offset = m_session.offset(ch);
         const double low = m_setupPanel->getAnalogLow(ch);
         const double high = m_setupPanel->getAnalogHigh(ch);
         if (ch == CHANNEL_HUMIDITY) {

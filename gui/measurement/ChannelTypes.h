@@ -26,6 +26,8 @@ constexpr SENSOR_CHANNEL TEMPERATURE_CHANNELS[] = {CHANNEL_TEMPERATURE, CHANNEL_
                                                    CHANNEL_EXT_TEMPERATURE_2};
 // The external thermistors TH1 and TH2 have their own tables indexed 0 and 1.
 constexpr int EXTERNAL_CHANNEL_COUNT = 2;
+constexpr SENSOR_CHANNEL EXTERNAL_CHANNELS[EXTERNAL_CHANNEL_COUNT] = {CHANNEL_EXT_TEMPERATURE_1,
+                                                                      CHANNEL_EXT_TEMPERATURE_2};
 
 inline bool isValidChannel(int channel)
 {
@@ -44,6 +46,11 @@ inline int externalIndex(SENSOR_CHANNEL channel)
 {
     return channel - CHANNEL_EXT_TEMPERATURE_1;
 }
+
+// The part of a bounded setting that an operation reads or writes: the value itself or
+// one of the limits it must stay within. The probe reports its thermistor parameters in
+// the same three parts (see ProbeAdapter::boxOfAttribute).
+enum class SetupBox { Value, Minimum, Maximum };
 
 // Marker values shared by the whole program.
 constexpr double NO_VALUE_YET = -100000.0;        // no value since the last clearing

@@ -225,18 +225,18 @@ void VelmoraGUI::setMeasured(SENSOR_CHANNEL channel, bool measured)
 void VelmoraGUI::recordMeasurementSettings()
 {
     MeasurementSettings &m = m_measurementSettings;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const bool measured = m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch));
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        const bool measured = m_session.isMeasured(ch);
         m.channelInData[ch] = measured;
         m.measuredAtStart[ch] = measured;
         m.displayed[ch] = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
-        m.offset[ch] = m_session.offset(static_cast<SENSOR_CHANNEL>(ch));
+        m.offset[ch] = m_session.offset(ch);
     }
-    for (int i = 0; i < 2; ++i) {
-        const int channel = CHANNEL_EXT_TEMPERATURE_1 + i;
+    for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
+        const SENSOR_CHANNEL channel = EXTERNAL_CHANNELS[i];
         m.extName[i] = m_setupPanel ? m_setupPanel->getExtName(channel) : QString();
         // The external channels' status texts carry the names of this logging start.
-        m_session.setStatusName(static_cast<SENSOR_CHANNEL>(channel), m.extName[i]);
+        m_session.setStatusName(channel, m.extName[i]);
     }
     m.temperatureUnit = m_setupPanel ? m_setupPanel->getTemperatureUnitIndex() : m_session.temperatureUnit();
     m.measurementInterval = m_session.interval();

@@ -147,7 +147,7 @@ void VelmoraGUI::applyGraphValueRanges(int count)
         return;
     if (isZoomAutoScale(TemperatureAxis)) {
         bool shown[CHANNEL_TABLE_SIZE] = {};
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS)
             shown[ch] = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
         double lo = 0.0, hi = 0.0;
         m_session.statistics().temperatureRange(shown, &lo, &hi);

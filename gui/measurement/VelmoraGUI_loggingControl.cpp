@@ -268,7 +268,7 @@ void VelmoraGUI::enableLoggingBoxWhileIdle()
 
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        const bool displayed = m_setupPanel->isDisplayedChecked(ch);
+        const bool displayed = m_setupPanel->isDisplayedChecked(channel);
         setMeasPropEnabled(channel, displayed);
         applyDisplayedChecked(channel, displayed);
     }
@@ -316,14 +316,14 @@ void VelmoraGUI::initializeVariables()
     setValueTableTimeBase(m_measStartDate, m_measStartTime, 0);
     m_timeFormat = QStringLiteral("ssssss");
 
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
         m_analogRangeMin[ch] = ChannelDefaults::kBarMinimum[ch];
         m_analogRangeMax[ch] = ChannelDefaults::kBarMaximum[ch];
         m_analogRangeLow[ch] = ChannelDefaults::kWindowLow[ch];
         m_analogRangeHigh[ch] = ChannelDefaults::kWindowHigh[ch];
         applyAnalogRange(channel);
-        m_setupPanel->setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+        m_setupPanel->setOffsetBox(ch, SetupBox::Value, 0.0);
         m_session.setOffset(channel, 0.0);
         m_setupPanel->setAnalogMin(ch, m_analogRangeMin[ch]);
         m_setupPanel->setAnalogMax(ch, m_analogRangeMax[ch]);

@@ -78,22 +78,21 @@ void VelmoraGUI::autoScaleAnalog(SENSOR_CHANNEL channel, double value)
 
 void VelmoraGUI::resetAnalogRangesToSensorRange()
 {
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        const double minimum = m_measRangeMin[ch];
-        const double maximum = m_measRangeMax[ch];
-        m_analogRangeMin[ch] = minimum;
-        m_analogRangeMax[ch] = maximum;
+    for (SENSOR_CHANNEL channel : ALL_CHANNELS) {
+        const double minimum = m_measRangeMin[channel];
+        const double maximum = m_measRangeMax[channel];
+        m_analogRangeMin[channel] = minimum;
+        m_analogRangeMax[channel] = maximum;
         applyAnalogRange(channel);
         gauge(channel)->setValue(minimum); // empty bar until the next live value
 
         if (m_setupPanel) {
             // Limits first: a value set into the old, narrower limits would be clipped.
             // The panel's setters block the boxes' signals, so no bar range slot runs.
-            m_setupPanel->setAnalogMinLimits(ch, minimum, maximum);
-            m_setupPanel->setAnalogMaxLimits(ch, minimum, maximum);
-            m_setupPanel->setAnalogMin(ch, minimum);
-            m_setupPanel->setAnalogMax(ch, maximum);
+            m_setupPanel->setAnalogMinLimits(channel, minimum, maximum);
+            m_setupPanel->setAnalogMaxLimits(channel, minimum, maximum);
+            m_setupPanel->setAnalogMin(channel, minimum);
+            m_setupPanel->setAnalogMax(channel, maximum);
         }
     }
 }

@@ -125,16 +125,15 @@ void WindowFixture::open(const SimProbeBuilder &probe, DeviceTypes deviceType)
     AcquisitionSessionTestAccess engine = m_access->session();
     engine.state() = AcquisitionSession::State::Idle;
     engine.temperatureUnit() = Celsius;
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
+    for (SENSOR_CHANNEL channel : ALL_CHANNELS) {
         ChannelState &state = engine.channel(channel);
         state.availability = CHANNEL_UNKNOWN;
         state.averageSum = 0.0;
         state.lastValue = NO_VALUE_YET;
-        panel().setMeasuredChecked(ch, true);
+        panel().setMeasuredChecked(channel, true);
         engine.setMeasured(channel, true);
-        panel().setDisplayedChecked(ch, true);
-        panel().setOffsetBox(ch, SetupPanel::BoxValue, 0.0);
+        panel().setDisplayedChecked(channel, true);
+        panel().setOffsetBox(channel, SetupBox::Value, 0.0);
         engine.setOffset(channel, 0.0);
         engine.loggedSeries(channel).clear();
     }

@@ -253,7 +253,7 @@ TEST_F(ChannelSettingsWindowTest, LockWhileLoggingAndReleaseByAvailability)
     f.access().session().channel(CHANNEL_EXT_TEMPERATURE_2).availability = CHANNEL_AVAILABLE;
 
     f.window().setSensEnabled(false);
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         EXPECT_FALSE(f.panel().isMeasuredEnabled(ch)) << ch;
         EXPECT_FALSE(panelWidget<QDoubleSpinBox>(qPrintable(QStringLiteral("sensOffsetBox_%1").arg(ch)))->isEnabled());
     }
@@ -343,7 +343,7 @@ TEST_F(ChannelSettingsWindowTest, SettingsToDefaultRestoresTheDefaults)
     f.clickInPanel(QStringLiteral("settingsDefaultButton"));
     EXPECT_EQ(f.window().temperatureUnit(), Celsius);
     EXPECT_EQ(f.panel().getTemperatureUnitIndex(), Celsius);
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         EXPECT_DOUBLE_EQ(f.panel().getOffset(ch), 0.0) << ch;
     EXPECT_TRUE(f.panel().isMeasuredChecked(CHANNEL_TEMPERATURE));
     EXPECT_TRUE(f.panel().isMeasuredChecked(CHANNEL_HUMIDITY));
@@ -360,8 +360,8 @@ TEST_F(ChannelSettingsWindowTest, SettingsToDefaultRestoresTheDefaults)
     EXPECT_EQ(f.ui().numberOfSamplesValue->value(), 100);
     EXPECT_DOUBLE_EQ(f.ui().durationOfLoggingValue->value(), 10.0);
     EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3988.0);
-    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3988.0);
-    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 10000.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 3988.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 10000.0);
     // Bar ranges back on the measurement ranges, in °C.
     EXPECT_NEAR(f.gauge(CHANNEL_TEMPERATURE).lowerBound(), -273.15, 1e-9);
     EXPECT_NEAR(f.gauge(CHANNEL_TEMPERATURE).upperBound(), 999.0, 1e-9);

@@ -32,7 +32,10 @@
 
 namespace {
 
-const int InvalidChannels[] = {0, 5, -1};
+// Values outside the channel enumeration, as a cast from a bad number would give them.
+const SENSOR_CHANNEL InvalidChannels[] = {static_cast<SENSOR_CHANNEL>(0), static_cast<SENSOR_CHANNEL>(5),
+                                          static_cast<SENSOR_CHANNEL>(-1)};
+const SetupBox AllBoxes[] = {SetupBox::Value, SetupBox::Minimum, SetupBox::Maximum};
 
 // The named child widget of the dialog; a missing name fails the test.
 template <typename Widget>
@@ -107,13 +110,35 @@ std::map<std::string, std::string> snapshot(const SetupPanel &panel)
 // Enables every widget of the external channels, which start disabled.
 void enableExternalChannels(SetupPanel &panel)
 {
-    for (int ch : {3, 4}) {
+    for (SENSOR_CHANNEL ch : EXTERNAL_CHANNELS) {
         panel.setDisplayedEnabled(ch, true);
         panel.setEqualizedEnabled(ch, true);
         panel.setOffsetEnabled(ch, true);
         panel.setAnalogRangeEnabled(ch, true);
         panel.setMeasRangeEnabled(ch, true);
         panel.setExtNameEnabled(ch, true);
+    }
+}
+
+// Every name and thermistor operation that writes, for a channel that must not reach them.
+void writeNameAndThermistor(SetupPanel &panel, SENSOR_CHANNEL ch)
+{
+    panel.setExtNameEnabled(ch, true);
+    panel.setExtName(ch, QStringLiteral("x"));
+    for (SetupBox kind : AllBoxes) {
+        panel.setThermR0(ch, kind, 100);
+        panel.setThermT0(ch, kind, 30);
+        panel.setThermBeta(ch, kind, 4000);
+    }
+}
+
+void expectNoNameOrThermistor(const SetupPanel &panel, SENSOR_CHANNEL ch)
+{
+    EXPECT_TRUE(panel.getExtName(ch).isNull());
+    for (SetupBox kind : AllBoxes) {
+        EXPECT_EQ(panel.getThermR0(ch, kind), 0.0);
+        EXPECT_EQ(panel.getThermT0(ch, kind), 0.0);
+        EXPECT_EQ(panel.getThermBeta(ch, kind), 0.0);
     }
 }
 
@@ -197,7 +222,7 @@ TEST(SetupPanel, TextsAndToolTipsOfTheForm)
         {"identifierExtTempName_2", "Temperature external 2", nameTip},
         {"widget_2_1", QString(), "Upper and Lower Limits of the Hygrometer Bar"},
     };
-    for (int n = 1; n <= 4; ++n) {
+    for (SENSOR_CHANNEL n : ALL_CHANNELS) {
         const QString s = QString::number(n);
         rows.push_back({"sensDisplayedCheckBox_" + s, "Show Plot in Graph Tab", {}});
         if (n != 2) {
@@ -240,7 +265,7 @@ TEST(SetupPanel, TextsAndToolTipsOfTheForm)
     }
 
     // The window rows explain the colour rule in rich text, each colour word bold in its colour.
-    for (int n = 1; n <= 4; ++n) {
+    for (SENSOR_CHANNEL n : ALL_CHANNELS) {
         const QString window = child<QWidget>(panel, QStringLiteral("widget_%1_2").arg(n))->toolTip();
         EXPECT_TRUE(Qt::mightBeRichText(window)) << n;
         EXPECT_TRUE(window.contains(n == 2 ? "Color of the Hygrometer Bar" : "Color of the Thermometer Bar")) << n;
@@ -252,7 +277,7 @@ TEST(SetupPanel, TextsAndToolTipsOfTheForm)
     // Measured boxes and the unit label are bold, offset labels 10 point; the range values
     // are right-aligned sunken panels.
     EXPECT_TRUE(child<QLabel>(panel, "temperatureUnitLabel")->font().bold());
-    for (int n = 1; n <= 4; ++n) {
+    for (SENSOR_CHANNEL n : ALL_CHANNELS) {
         EXPECT_TRUE(child<QCheckBox>(panel, "sensMeasuredCheckBox", n)->font().bold()) << n;
         EXPECT_EQ(child<QLabel>(panel, "sensOffsetLabel", n)->font().pointSize(), 10) << n;
         for (const char *stem : {"measMinBox", "measMaxBox"}) {
@@ -315,7 +340,7 @@ TEST(SetupPanel, SpinBoxesAtConstruction)
 TEST(SetupPanel, CheckStatesAndEnablingAtConstruction)
 {
     SetupPanel panel;
-    for (int n = 1; n <= 4; ++n) {
+    for (SENSOR_CHANNEL n : ALL_CHANNELS) {
         SCOPED_TRACE(n);
         const bool internal = n <= 2;
         EXPECT_EQ(panel.isMeasuredChecked(n), internal);
@@ -347,7 +372,7 @@ TEST(SetupPanel, CheckStatesAndEnablingAtConstruction)
 TEST(SetupPanel, KeyboardFocusOrder)
 {
     std::vector<std::string> expected = {"temperatureUnitValue"};
-    for (int n = 1; n <= 4; ++n) {
+    for (SENSOR_CHANNEL n : ALL_CHANNELS) {
         const std::string s = std::to_string(n);
         expected.push_back("sensMeasuredCheckBox_" + s);
         expected.push_back("sensDisplayedCheckBox_" + s);
@@ -408,7 +433,7 @@ TEST(SetupPanel, EveryUserEditIsForwardedOnceByItsOwnSignal)
         {"temperatureUnitBox(int)",
          [](SetupPanel &p) { child<QComboBox>(p, "temperatureUnitValue")->setCurrentIndex(2); return QVariant(2); }},
     };
-    for (int n = 1; n <= 4; ++n) {
+    for (SENSOR_CHANNEL n : ALL_CHANNELS) {
         const std::string s = std::to_string(n);
         rows.push_back({"sensMeasuredCheckBox_" + s + "(bool)", click("sensMeasuredCheckBox", n)});
         rows.push_back({"sensDisplayedCheckBox_" + s + "(bool)", click("sensDisplayedCheckBox", n)});
@@ -458,16 +483,16 @@ TEST(SetupPanel, CheckBoxClickForwardsTheNewStateOnceAndProgrammaticStatesNothin
     QTest::mouseClick(measured3, Qt::LeftButton);
     EXPECT_EQ(recorder.fired(), (std::map<std::string, int>{{"sensMeasuredCheckBox_3(bool)", 1}}));
     EXPECT_EQ(recorder.spy("sensMeasuredCheckBox_3(bool)").at(0).at(0), QVariant(true));
-    EXPECT_TRUE(panel.isMeasuredChecked(3));
+    EXPECT_TRUE(panel.isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1));
 
     // Programmatic check states, for every channel, run nothing.
-    for (int n = 1; n <= 4; ++n) {
+    for (SENSOR_CHANNEL n : ALL_CHANNELS) {
         panel.setMeasuredChecked(n, !panel.isMeasuredChecked(n));
         panel.setDisplayedChecked(n, !panel.isDisplayedChecked(n));
         panel.setEqualizedChecked(n, true);
     }
     EXPECT_EQ(recorder.fired(), (std::map<std::string, int>{{"sensMeasuredCheckBox_3(bool)", 1}}));
-    EXPECT_FALSE(panel.isMeasuredChecked(3));
+    EXPECT_FALSE(panel.isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1));
     EXPECT_TRUE(child<QCheckBox>(panel, "sensEqualizedCheckBox_4")->isChecked());
 }
 
@@ -477,14 +502,14 @@ TEST(SetupPanel, ProgrammaticValuesAndLimitsAreNeverForwarded)
     enableExternalChannels(panel);
     SignalRecorder recorder(panel);
 
-    for (int n = 1; n <= 4; ++n) {
+    for (SENSOR_CHANNEL n : ALL_CHANNELS) {
         SCOPED_TRACE(n);
-        panel.setOffsetBox(n, 1, -20);
-        panel.setOffsetBox(n, 2, 20);
-        panel.setOffsetBox(n, 0, 1.25 * n);
+        panel.setOffsetBox(n, SetupBox::Minimum, -20);
+        panel.setOffsetBox(n, SetupBox::Maximum, 20);
+        panel.setOffsetBox(n, SetupBox::Value, 1.25 * n);
         EXPECT_DOUBLE_EQ(panel.getOffset(n), 1.25 * n);
         // A limit that pushes the value along is not forwarded either.
-        panel.setOffsetBox(n, 2, 1);
+        panel.setOffsetBox(n, SetupBox::Maximum, 1);
         EXPECT_DOUBLE_EQ(panel.getOffset(n), 1);
         EXPECT_DOUBLE_EQ(child<QDoubleSpinBox>(panel, "sensOffsetBox", n)->minimum(), -20);
 
@@ -506,18 +531,18 @@ TEST(SetupPanel, ProgrammaticValuesAndLimitsAreNeverForwarded)
         EXPECT_DOUBLE_EQ(high->minimum(), 31);
         EXPECT_DOUBLE_EQ(high->maximum(), 90);
     }
-    for (int ch : {3, 4}) {
-        panel.setThermR0(ch, 2, 300000);
-        panel.setThermR0(ch, 0, 1000);
-        panel.setThermT0(ch, 1, 30); // pushes 20 to 30
-        panel.setThermBeta(ch, 0, 3950.5);
+    for (SENSOR_CHANNEL ch : EXTERNAL_CHANNELS) {
+        panel.setThermR0(ch, SetupBox::Maximum, 300000);
+        panel.setThermR0(ch, SetupBox::Value, 1000);
+        panel.setThermT0(ch, SetupBox::Minimum, 30); // pushes 20 to 30
+        panel.setThermBeta(ch, SetupBox::Value, 3950.5);
         panel.setExtName(ch, QStringLiteral("Outside"));
     }
-    panel.setMeasRangeMinText(1, -40);
-    panel.setUnitLabels(1);
+    panel.setMeasRangeMinText(CHANNEL_TEMPERATURE, -40);
+    panel.setUnitLabels(CHANNEL_TEMPERATURE);
     EXPECT_TRUE(recorder.fired().empty()) << recorder.fired().size() << " signals fired";
-    EXPECT_DOUBLE_EQ(panel.getThermT0(3, 0), 30);
-    EXPECT_DOUBLE_EQ(panel.getThermBeta(4, 0), 3950.5);
+    EXPECT_DOUBLE_EQ(panel.getThermT0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 30);
+    EXPECT_DOUBLE_EQ(panel.getThermBeta(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 3950.5);
 }
 
 TEST(SetupPanel, UnitIndexForwardsOnlyARealChange)
@@ -527,12 +552,12 @@ TEST(SetupPanel, UnitIndexForwardsOnlyARealChange)
     panel.setTemperatureUnitIndex(0); // already selected
     EXPECT_TRUE(recorder.fired().empty());
 
-    panel.setTemperatureUnitIndex(1);
+    panel.setTemperatureUnitIndex(CHANNEL_TEMPERATURE);
     EXPECT_EQ(recorder.fired(), (std::map<std::string, int>{{"temperatureUnitBox(int)", 1}}));
     EXPECT_EQ(recorder.spy("temperatureUnitBox(int)").at(0).at(0), QVariant(1));
     EXPECT_EQ(panel.getTemperatureUnitIndex(), 1);
 
-    panel.setTemperatureUnitIndex(1);
+    panel.setTemperatureUnitIndex(CHANNEL_TEMPERATURE);
     EXPECT_EQ(recorder.spy("temperatureUnitBox(int)").count(), 1);
 
     // An index that names no unit leaves the selection alone instead of forwarding -1.
@@ -567,13 +592,13 @@ TEST(SetupPanel, TypedValueIsForwardedOnceWhenEditingEnds)
     EXPECT_EQ(recorder.spy("analogLowBox_1(double)").count(), 0);
     child<QDoubleSpinBox>(panel, "analogHighBox_1")->setFocus();
     EXPECT_EQ(recorder.spy("analogLowBox_1(double)").count(), 1);
-    EXPECT_DOUBLE_EQ(panel.getAnalogLow(1), 7);
+    EXPECT_DOUBLE_EQ(panel.getAnalogLow(CHANNEL_TEMPERATURE), 7);
 
     // Arrow keys forward every step.
     QTest::keyClick(offset, Qt::Key_Up);
     QTest::keyClick(offset, Qt::Key_Up);
     EXPECT_EQ(recorder.spy("sensOffsetBox_1(double)").count(), 3);
-    EXPECT_DOUBLE_EQ(panel.getOffset(1), 14.5);
+    EXPECT_DOUBLE_EQ(panel.getOffset(CHANNEL_TEMPERATURE), 14.5);
 }
 
 TEST(SetupPanel, TypedValueBelowTheMinimumIsCorrectedToTheMinimum)
@@ -586,19 +611,19 @@ TEST(SetupPanel, TypedValueBelowTheMinimumIsCorrectedToTheMinimum)
     r0->selectAll();
     QTest::keyClicks(r0, QStringLiteral("3"));
     QTest::keyClick(r0, Qt::Key_Return);
-    EXPECT_DOUBLE_EQ(panel.getThermR0(3, 0), 50);
+    EXPECT_DOUBLE_EQ(panel.getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 50);
     EXPECT_EQ(recorder.fired(), (std::map<std::string, int>{{"sensThermR0_1(double)", 1}}));
     EXPECT_EQ(recorder.spy("sensThermR0_1(double)").at(0).at(0), QVariant(50.0));
 }
 
-TEST(SetupPanel, NameAndThermistorOperationsMapChannelsToTheExternalSensors)
+TEST(SetupPanel, NameAndThermistorOperationsReachTheirExternalSensorOnly)
 {
     struct Row
     {
-        int channel;
+        SENSOR_CHANNEL channel;
         int sensor;
     };
-    for (const Row row : {Row{1, 1}, Row{3, 1}, Row{2, 2}, Row{4, 2}}) {
+    for (const Row row : {Row{CHANNEL_EXT_TEMPERATURE_1, 1}, Row{CHANNEL_EXT_TEMPERATURE_2, 2}}) {
         SCOPED_TRACE(row.channel);
         SetupPanel panel;
         const int other = 3 - row.sensor;
@@ -622,8 +647,8 @@ TEST(SetupPanel, NameAndThermistorOperationsMapChannelsToTheExternalSensors)
                   QStringLiteral("Probe %1").arg(row.channel));
         EXPECT_EQ(panel.getExtName(row.channel), QStringLiteral("Probe %1").arg(row.channel));
 
-        using Setter = void (SetupPanel::*)(int, int, double);
-        using Getter = double (SetupPanel::*)(int, int) const;
+        using Setter = void (SetupPanel::*)(SENSOR_CHANNEL, SetupBox, double);
+        using Getter = double (SetupPanel::*)(SENSOR_CHANNEL, SetupBox) const;
         const struct
         {
             const char *stem;
@@ -634,21 +659,21 @@ TEST(SetupPanel, NameAndThermistorOperationsMapChannelsToTheExternalSensors)
                      {"t0Box", &SetupPanel::setThermT0, &SetupPanel::getThermT0, -10, 60, 25},
                      {"betaBox", &SetupPanel::setThermBeta, &SetupPanel::getThermBeta, 2000, 5000, 3977}};
         for (const auto &b : boxes) {
-            (panel.*b.set)(row.channel, 1, b.minimum);
-            (panel.*b.set)(row.channel, 2, b.maximum);
-            (panel.*b.set)(row.channel, 0, b.value);
-            (panel.*b.set)(row.channel, 7, 1); // unknown kind: nothing
+            (panel.*b.set)(row.channel, SetupBox::Minimum, b.minimum);
+            (panel.*b.set)(row.channel, SetupBox::Maximum, b.maximum);
+            (panel.*b.set)(row.channel, SetupBox::Value, b.value);
             const QDoubleSpinBox *box = child<QDoubleSpinBox>(panel, b.stem, row.sensor);
             EXPECT_DOUBLE_EQ(box->minimum(), b.minimum) << b.stem;
             EXPECT_DOUBLE_EQ(box->maximum(), b.maximum) << b.stem;
             EXPECT_DOUBLE_EQ(box->value(), b.value) << b.stem;
-            EXPECT_DOUBLE_EQ((panel.*b.get)(row.channel, 0), b.value) << b.stem;
-            EXPECT_DOUBLE_EQ((panel.*b.get)(row.channel, 1), b.minimum) << b.stem;
-            EXPECT_DOUBLE_EQ((panel.*b.get)(row.channel, 2), b.maximum) << b.stem;
-            EXPECT_DOUBLE_EQ((panel.*b.get)(row.channel, 3), 0) << b.stem;
-            // The partner channel of the same sensor reads the same widgets.
-            const int partner = row.channel <= 2 ? row.channel + 2 : row.channel - 2;
-            EXPECT_DOUBLE_EQ((panel.*b.get)(partner, 0), b.value) << b.stem;
+            EXPECT_DOUBLE_EQ((panel.*b.get)(row.channel, SetupBox::Value), b.value) << b.stem;
+            EXPECT_DOUBLE_EQ((panel.*b.get)(row.channel, SetupBox::Minimum), b.minimum) << b.stem;
+            EXPECT_DOUBLE_EQ((panel.*b.get)(row.channel, SetupBox::Maximum), b.maximum) << b.stem;
+            // The internal channels have no thermistor: they read nothing.
+            for (SENSOR_CHANNEL internal : {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY}) {
+                for (SetupBox part : AllBoxes)
+                    EXPECT_EQ((panel.*b.get)(internal, part), 0.0) << b.stem;
+            }
         }
         EXPECT_EQ(untouched(), before) << "the other external sensor changed";
     }
@@ -660,9 +685,10 @@ TEST(SetupPanel, NameBoxesRefuseCharactersBeyondLatin1WithAHint)
 {
     SetupPanel panel;
     panel.show();
-    for (int sensor : {1, 2}) {
+    for (SENSOR_CHANNEL channel : EXTERNAL_CHANNELS) {
+        const int sensor = externalIndex(channel) + 1;
         SCOPED_TRACE(sensor);
-        panel.setExtNameEnabled(sensor, true);
+        panel.setExtNameEnabled(channel, true);
         QLineEdit *edit = child<QLineEdit>(panel, "identifierExtTempName", sensor);
         edit->clear();
         // A tip still shown goes after its short delay.
@@ -690,7 +716,7 @@ TEST(SetupPanel, NameBoxesRefuseCharactersBeyondLatin1WithAHint)
         edit->paste();
         EXPECT_EQ(edit->text(), QString::fromUtf8("G\u00E4xyr\u00B0n"));
         EXPECT_EQ(edit->cursorPosition(), 4);
-        EXPECT_EQ(panel.getExtName(sensor), edit->text());
+        EXPECT_EQ(panel.getExtName(channel), edit->text());
     }
 }
 
@@ -709,12 +735,12 @@ TEST(SetupPanelRules, NameCharactersAreThePrintableLatin1Ones)
     EXPECT_FALSE(ChannelRules::nameCharacterHint().isEmpty());
 }
 
-TEST(SetupPanel, InvalidChannelNumbersDoNothing)
+TEST(SetupPanel, ChannelsOutsideTheEnumerationDoNothing)
 {
     SetupPanel panel;
     SignalRecorder recorder(panel);
     const auto before = snapshot(panel);
-    for (int ch : InvalidChannels) {
+    for (SENSOR_CHANNEL ch : InvalidChannels) {
         SCOPED_TRACE(ch);
         panel.setMeasuredEnabled(ch, false);
         panel.setMeasuredChecked(ch, false);
@@ -723,7 +749,7 @@ TEST(SetupPanel, InvalidChannelNumbersDoNothing)
         panel.setEqualizedEnabled(ch, false);
         panel.setEqualizedChecked(ch, true);
         panel.setOffsetEnabled(ch, false);
-        for (int kind : {0, 1, 2})
+        for (SetupBox kind : AllBoxes)
             panel.setOffsetBox(ch, kind, 3);
         panel.setAnalogRangeEnabled(ch, false);
         panel.setMeasRangeEnabled(ch, false);
@@ -737,13 +763,7 @@ TEST(SetupPanel, InvalidChannelNumbersDoNothing)
         panel.setAnalogHighLimits(ch, 1, 2);
         panel.setMeasRangeMinText(ch, 1);
         panel.setMeasRangeMaxText(ch, 2);
-        panel.setExtNameEnabled(ch, true);
-        panel.setExtName(ch, QStringLiteral("x"));
-        for (int kind : {0, 1, 2}) {
-            panel.setThermR0(ch, kind, 100);
-            panel.setThermT0(ch, kind, 30);
-            panel.setThermBeta(ch, kind, 4000);
-        }
+        writeNameAndThermistor(panel, ch);
 
         EXPECT_FALSE(panel.isMeasuredEnabled(ch));
         EXPECT_FALSE(panel.isMeasuredChecked(ch));
@@ -753,16 +773,27 @@ TEST(SetupPanel, InvalidChannelNumbersDoNothing)
         EXPECT_EQ(panel.getAnalogMax(ch), 0.0);
         EXPECT_EQ(panel.getAnalogLow(ch), 0.0);
         EXPECT_EQ(panel.getAnalogHigh(ch), 0.0);
-        EXPECT_TRUE(panel.getExtName(ch).isNull());
-        for (int kind : {0, 1, 2}) {
-            EXPECT_EQ(panel.getThermR0(ch, kind), 0.0);
-            EXPECT_EQ(panel.getThermT0(ch, kind), 0.0);
-            EXPECT_EQ(panel.getThermBeta(ch, kind), 0.0);
-        }
+        expectNoNameOrThermistor(panel, ch);
     }
     // The humidity channel has no reference box.
-    panel.setEqualizedEnabled(2, true);
-    panel.setEqualizedChecked(2, true);
+    panel.setEqualizedEnabled(CHANNEL_HUMIDITY, true);
+    panel.setEqualizedChecked(CHANNEL_HUMIDITY, true);
+    EXPECT_EQ(snapshot(panel), before);
+    EXPECT_TRUE(recorder.fired().empty());
+}
+
+// The name and thermistor widgets belong to the external channels: the internal ones
+// reach none of them.
+TEST(SetupPanel, InternalChannelsHaveNoNameOrThermistor)
+{
+    SetupPanel panel;
+    SignalRecorder recorder(panel);
+    const auto before = snapshot(panel);
+    for (SENSOR_CHANNEL ch : {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY}) {
+        SCOPED_TRACE(ch);
+        writeNameAndThermistor(panel, ch);
+        expectNoNameOrThermistor(panel, ch);
+    }
     EXPECT_EQ(snapshot(panel), before);
     EXPECT_TRUE(recorder.fired().empty());
 }
@@ -770,12 +801,12 @@ TEST(SetupPanel, InvalidChannelNumbersDoNothing)
 TEST(SetupPanel, EnablingOperationsReachTheirWidgets)
 {
     SetupPanel panel;
-    panel.setAnalogRangeEnabled(3, true);
-    panel.setMeasRangeEnabled(4, true);
-    panel.setOffsetEnabled(4, true);
-    panel.setDisplayedEnabled(3, true);
-    panel.setEqualizedEnabled(4, true);
-    panel.setMeasuredEnabled(2, false);
+    panel.setAnalogRangeEnabled(CHANNEL_EXT_TEMPERATURE_1, true);
+    panel.setMeasRangeEnabled(CHANNEL_EXT_TEMPERATURE_2, true);
+    panel.setOffsetEnabled(CHANNEL_EXT_TEMPERATURE_2, true);
+    panel.setDisplayedEnabled(CHANNEL_EXT_TEMPERATURE_1, true);
+    panel.setEqualizedEnabled(CHANNEL_EXT_TEMPERATURE_2, true);
+    panel.setMeasuredEnabled(CHANNEL_HUMIDITY, false);
     panel.setDefaultButtonEnabled(false);
     panel.setUnitSelectionEnabled(false);
 
@@ -793,13 +824,13 @@ TEST(SetupPanel, EnablingOperationsReachTheirWidgets)
     EXPECT_TRUE(child<QWidget>(panel, "sensOffsetLabel_4")->isEnabled());
     EXPECT_TRUE(child<QWidget>(panel, "sensDisplayedCheckBox_3")->isEnabled());
     EXPECT_TRUE(child<QWidget>(panel, "sensEqualizedCheckBox_4")->isEnabled());
-    EXPECT_FALSE(panel.isMeasuredEnabled(2));
+    EXPECT_FALSE(panel.isMeasuredEnabled(CHANNEL_HUMIDITY));
     EXPECT_FALSE(child<QWidget>(panel, "settingsDefaultButton")->isEnabled());
     EXPECT_FALSE(child<QWidget>(panel, "temperatureUnitLabel")->isEnabled());
     EXPECT_FALSE(child<QWidget>(panel, "temperatureUnitValue")->isEnabled());
 
     // Channel 1's measurement range row includes its differently named maximum label.
-    panel.setMeasRangeEnabled(1, false);
+    panel.setMeasRangeEnabled(CHANNEL_TEMPERATURE, false);
     EXPECT_FALSE(child<QWidget>(panel, "measeMaxLabel_1")->isEnabled());
     EXPECT_FALSE(child<QWidget>(panel, "measMaxBox_1")->isEnabled());
 }
@@ -807,10 +838,10 @@ TEST(SetupPanel, EnablingOperationsReachTheirWidgets)
 TEST(SetupPanel, MeasurementRangeTextsHaveTwoDecimals)
 {
     SetupPanel panel;
-    panel.setMeasRangeMinText(3, -273.15);
-    panel.setMeasRangeMaxText(3, 999);
-    panel.setMeasRangeMinText(2, 0.005);
-    panel.setMeasRangeMaxText(1, 1234567.891);
+    panel.setMeasRangeMinText(CHANNEL_EXT_TEMPERATURE_1, -273.15);
+    panel.setMeasRangeMaxText(CHANNEL_EXT_TEMPERATURE_1, 999);
+    panel.setMeasRangeMinText(CHANNEL_HUMIDITY, 0.005);
+    panel.setMeasRangeMaxText(CHANNEL_TEMPERATURE, 1234567.891);
     EXPECT_EQ(child<QLabel>(panel, "measMinBox_3")->text(), QStringLiteral("-273.15"));
     EXPECT_EQ(child<QLabel>(panel, "measMaxBox_3")->text(), QStringLiteral("999.00"));
     EXPECT_EQ(child<QLabel>(panel, "measMinBox_2")->text(), QStringLiteral("0.01"));
@@ -855,15 +886,15 @@ TEST(SetupPanel, OkHidesAndReopeningKeepsEveryState)
     QWidget owner;
     SetupPanel panel(&owner);
     enableExternalChannels(panel);
-    panel.setMeasuredChecked(4, true);
-    panel.setDisplayedChecked(1, false);
-    panel.setOffsetBox(3, 0, -2.5);
-    panel.setAnalogHigh(2, 75);
-    panel.setExtName(4, QStringLiteral("Cellar"));
-    panel.setThermBeta(3, 0, 3435);
-    panel.setMeasRangeMaxText(4, 150);
-    panel.setTemperatureUnitIndex(2);
-    panel.setUnitLabels(2);
+    panel.setMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2, true);
+    panel.setDisplayedChecked(CHANNEL_TEMPERATURE, false);
+    panel.setOffsetBox(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value, -2.5);
+    panel.setAnalogHigh(CHANNEL_HUMIDITY, 75);
+    panel.setExtName(CHANNEL_EXT_TEMPERATURE_2, QStringLiteral("Cellar"));
+    panel.setThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value, 3435);
+    panel.setMeasRangeMaxText(CHANNEL_EXT_TEMPERATURE_2, 150);
+    panel.setTemperatureUnitIndex(CHANNEL_HUMIDITY);
+    panel.setUnitLabels(CHANNEL_HUMIDITY);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     const auto before = snapshot(panel);
@@ -876,7 +907,7 @@ TEST(SetupPanel, OkHidesAndReopeningKeepsEveryState)
     panel.show();
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(snapshot(panel), before);
-    EXPECT_EQ(panel.getExtName(2), QStringLiteral("Cellar"));
+    EXPECT_EQ(panel.getExtName(CHANNEL_EXT_TEMPERATURE_2), QStringLiteral("Cellar"));
     EXPECT_EQ(panel.getTemperatureUnitIndex(), 2);
 
     // The slot itself hides as well.

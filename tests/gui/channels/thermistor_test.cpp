@@ -64,13 +64,13 @@ TEST_F(ThermistorWindowTest, WithoutAProbeAValueIsKeptAndSentAtTheNextConnection
     f.probes(b);
     f.start();
     ASSERT_EQ(f.window().currentDevice().handle, HANDLE_NONE);
-    f.panel().setThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue, 20000.0);
+    f.panel().setThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value, 20000.0);
     f.window().sensThermR0Changed_1(20000.0);
     f.window().sensThermT0Changed_2(30.0);
     EXPECT_DOUBLE_EQ(f.access().thermR0(0), 20000.0);
     EXPECT_DOUBLE_EQ(f.access().thermT0(1), 30.0);
-    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 20000.0);
-    EXPECT_DOUBLE_EQ(f.panel().getThermT0(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 30.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 20000.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermT0(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 30.0);
     EXPECT_TRUE(f.prompt().messages().isEmpty());
 
     ASSERT_TRUE(f.probeBus().replug(QStringLiteral("TH007")));
@@ -82,7 +82,7 @@ TEST_F(ThermistorWindowTest, WithoutAProbeAValueIsKeptAndSentAtTheNextConnection
     EXPECT_DOUBLE_EQ(th1.beta, 3988.0);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH007"), 4).t0, 30.0);
     EXPECT_DOUBLE_EQ(f.access().thermR0(0), 20000.0);
-    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 20000.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 20000.0);
     EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), temperatureAt(kResistanceMin, 20000.0, 25.0, 3988.0),
                 1e-6);
     EXPECT_EQ(parameterErrors(), 0);
@@ -103,7 +103,7 @@ TEST_F(ThermistorWindowTest, AKeptValueTheProbeRejectsIsTakenBackAtTheConnection
     EXPECT_EQ(parameterErrors(), 1);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH008"), 3).beta, 3988.0);
     EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3988.0);
-    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3988.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 3988.0);
 }
 
 // The defaults of construction and of "Settings to Default" are not pushed onto a
@@ -141,7 +141,7 @@ TEST_F(ThermistorWindowTest, AnAcceptedValueReachesTheProbeAndMovesTheMeasuremen
     EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), max, 1e-6);
     EXPECT_NEAR(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1).validMax, max, 1e-6);
     EXPECT_EQ(f.panelLabel(QStringLiteral("measMaxBox_3")), QString::number(max, 'f', 2));
-    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3500.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 3500.0);
     EXPECT_EQ(parameterErrors(), 0);
     // TH2 is untouched.
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH001"), 4).beta, 3988.0);
@@ -167,7 +167,7 @@ TEST_F(ThermistorWindowTest, ARejectedValueIsTakenBackWithAWarning)
     f.startOn(probe(QStringLiteral("TH003")));
     const double oldMin = f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1);
     const double oldMax = f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1);
-    f.panel().setThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue, 1000.0);
+    f.panel().setThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value, 1000.0);
 
     // With B = 1000 the probe's upper limit lies far above 999 °C.
     f.window().sensThermBetaChanged_1(1000.0);
@@ -177,7 +177,7 @@ TEST_F(ThermistorWindowTest, ARejectedValueIsTakenBackWithAWarning)
     EXPECT_EQ(f.prompt().messages()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3988.0);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH003"), 3).beta, 3988.0);
-    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3988.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 3988.0);
     EXPECT_NEAR(f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1), oldMin, 1e-9);
     EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), oldMax, 1e-9);
     // The valid range follows the parameters the probe holds again.
@@ -207,7 +207,7 @@ TEST_F(ThermistorWindowTest, ALostProbeTakesTheLostConnectionPath)
     EXPECT_EQ(parameterErrors(), 0);
     EXPECT_EQ(f.prompt().titles(), QStringList{QStringLiteral("Temperature Sensor Probe GUI - Disconnect Warning")});
     EXPECT_DOUBLE_EQ(f.access().thermR0(0), 10000.0);
-    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 10000.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 10000.0);
 }
 
 TEST_F(ThermistorWindowTest, DefaultsSendTheDefaultParametersToTheProbe)

@@ -190,13 +190,13 @@ TEST_F(DeviceConnection, ThermistorParametersAndOffsetsAreTakenAtConnection)
     EXPECT_DOUBLE_EQ(f.access().thermT0(0), 20.0);
     EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3500.0);
     EXPECT_DOUBLE_EQ(f.access().thermR0(1), 10000.0);
-    EXPECT_DOUBLE_EQ(panel->getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 4700.0);
-    EXPECT_DOUBLE_EQ(panel->getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxValue), 3500.0);
-    EXPECT_DOUBLE_EQ(panel->getThermT0(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 25.0);
+    EXPECT_DOUBLE_EQ(panel->getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 4700.0);
+    EXPECT_DOUBLE_EQ(panel->getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 3500.0);
+    EXPECT_DOUBLE_EQ(panel->getThermT0(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 25.0);
     // The limits the probe accepts.
-    EXPECT_DOUBLE_EQ(panel->getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxMinimum), 50.0);
-    EXPECT_DOUBLE_EQ(panel->getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupPanel::BoxMaximum), 250000.0);
-    EXPECT_DOUBLE_EQ(panel->getThermBeta(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxMaximum), 10000.0);
+    EXPECT_DOUBLE_EQ(panel->getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Minimum), 50.0);
+    EXPECT_DOUBLE_EQ(panel->getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Maximum), 250000.0);
+    EXPECT_DOUBLE_EQ(panel->getThermBeta(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Maximum), 10000.0);
 
     // The user's offsets stay over the parameters read at a (re)connection.
     SetupPanelInput::setOffset(*panel, CHANNEL_HUMIDITY, 3.0);

@@ -251,4 +251,21 @@ TEST(ProbeAdapter, EachTypeUsesItsOwnDriverFamily)
     EXPECT_EQ(probes.bus().openSessionCount(), 0);
 }
 
+// A reading's attribute names the part of a settings box it belongs in: the current
+// reading the value, the minimum and maximum the box's limits. An attribute the drivers
+// do not know names no box, so nothing is written for it.
+TEST(ProbeAdapter, EachAttributeNamesItsBoxPart)
+{
+    struct Case {
+        ViInt32 attribute;
+        std::optional<SetupBox> box;
+    };
+    for (const Case &c : {Case{KVHQX_ATTR_CURRENT, SetupBox::Value}, Case{KVHQX_ATTR_MINIMUM, SetupBox::Minimum},
+                          Case{KVHQX_ATTR_MAXIMUM, SetupBox::Maximum}, Case{3, std::nullopt},
+                          Case{-1, std::nullopt}}) {
+        SCOPED_TRACE(c.attribute);
+        EXPECT_EQ(ProbeAdapter::boxOfAttribute(c.attribute), c.box);
+    }
+}
+
 } // namespace

@@ -423,7 +423,7 @@ TEST_F(DataFileWindow, ExportedConfigurationImportsBackAndExportsTheSameBytes)
         ui().measIntervalBox->setValue(30);
         window->temperatureUnitChanged(Fahrenheit);
         // Bar ranges inside what a file may hold (the sensor range in °F is wider).
-        for (int ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2}) {
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
             window->setupPanel()->setAnalogMin(ch, 14.0);
             window->setupPanel()->setAnalogMax(ch, 122.0);
         }
@@ -537,12 +537,12 @@ QVector<double> heldSettings(VelmoraGUI &window)
 {
     const SetupPanel *p = window.setupPanel();
     QVector<double> held = {double(window.temperatureUnit())};
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         held << p->getOffset(ch) << p->getAnalogMin(ch) << p->getAnalogMax(ch) << p->getAnalogLow(ch)
              << p->getAnalogHigh(ch);
-    for (int ch : {CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2})
-        held << p->getThermR0(ch, SetupPanel::BoxValue) << p->getThermT0(ch, SetupPanel::BoxValue)
-             << p->getThermBeta(ch, SetupPanel::BoxValue);
+    for (SENSOR_CHANNEL ch : EXTERNAL_CHANNELS)
+        held << p->getThermR0(ch, SetupBox::Value) << p->getThermT0(ch, SetupBox::Value)
+             << p->getThermBeta(ch, SetupBox::Value);
     return held;
 }
 
@@ -651,7 +651,7 @@ TEST_F(EveryFileLoadsBack, WithoutAProbeInEveryUnit)
         }
         DataFileFormat::SettingsBlock b = windowBlock(unit);
         b.loggingControl = DataFileFormat::LoggingControlManualIndex;
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
             b.channel[ch].measured = b.channel[ch].displayed = true;
             b.channel[ch].displayMinimum = window->setupPanel()->getAnalogMin(ch);
             b.channel[ch].displayMaximum = window->setupPanel()->getAnalogMax(ch);
@@ -751,9 +751,9 @@ TEST_F(DataFileLaterProbeWindow, AFilesThermistorParametersReachTheProbeAtTheNex
     load(path("th.txt"));
     ASSERT_EQ(titles(), QStringList());
     const SetupPanel *p = window->setupPanel();
-    EXPECT_DOUBLE_EQ(p->getThermR0(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 4700.5);
-    EXPECT_DOUBLE_EQ(p->getThermT0(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 0.5);
-    EXPECT_DOUBLE_EQ(p->getThermBeta(CHANNEL_EXT_TEMPERATURE_2, SetupPanel::BoxValue), 3435.0);
+    EXPECT_DOUBLE_EQ(p->getThermR0(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 4700.5);
+    EXPECT_DOUBLE_EQ(p->getThermT0(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 0.5);
+    EXPECT_DOUBLE_EQ(p->getThermBeta(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 3435.0);
     save(path("again.txt"));
     EXPECT_EQ(text(readAll(path("again.txt"))), text(readAll(path("th.txt"))));
 

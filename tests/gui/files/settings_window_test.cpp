@@ -109,7 +109,7 @@ TEST_F(SettingsWindowTest, SaveStoresTemperatureOffsetsAndLimitsInCelsiusAndHumi
         SCOPED_TRACE(c.unit);
         chooseUnit(c.unit);
         SetupPanel &p = f.panel();
-        for (int ch : {1, 3, 4}) {
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
             SetupPanelInput::setOffset(p, ch, c.offset);
             p.setAnalogLow(ch, c.low);
             p.setAnalogHigh(ch, c.high);
@@ -121,7 +121,7 @@ TEST_F(SettingsWindowTest, SaveStoresTemperatureOffsetsAndLimitsInCelsiusAndHumi
 
         const GuiSettings s = f.stored();
         EXPECT_EQ(s.temperatureUnit, c.unit);
-        for (int ch : {1, 3, 4}) {
+        for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
             EXPECT_NEAR(s.offset[ch], c.offsetC, 1e-9) << ch;
             EXPECT_NEAR(s.limitLow[ch], c.lowC, 1e-9) << ch;
             EXPECT_NEAR(s.limitHigh[ch], c.highC, 1e-9) << ch;

@@ -12,7 +12,8 @@ PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth
     umockdev libumockdev-dev
-    prometheus libmicrohttpd-dev
+    prometheus libmicrohttpd-dev curl jq
+    systemd
     fonts-dejavu-core
     desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file imagemagick
 )

@@ -77,10 +77,13 @@ give_up() { # MESSAGE [LOG]: fail with the message and the end of a log
 
 # Is anything listening on the TCP port (IPv4 or IPv6)?
 listening() {
-    local hex
+    local hex table tables=()
     hex="$(printf '%04X' "$1")"
-    awk -v port=":$hex" '$4 == "0A" && substr($2, length($2) - 4) == port { found = 1 } END { exit !found }' \
-        /proc/net/tcp /proc/net/tcp6 2>/dev/null
+    for table in /proc/net/tcp /proc/net/tcp6; do
+        [ -r "$table" ] && tables+=("$table")
+    done
+    [ ${#tables[@]} -gt 0 ] || return 1
+    awk -v port=":$hex" '$4 == "0A" && substr($2, length($2) - 4) == port { found = 1 } END { exit !found }' "${tables[@]}"
 }
 # A port below the kernel's ephemeral range (32768…) that nothing listens on; another
 # process may still take it before it is bound, so the callers try again.

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages needed to build, run and test the project.
-# Only packages that are missing are installed; needs root (or sudo).
+# Only packages that are missing are installed; needs root (or sudo). prometheus, curl
+# and jq serve the real scrape test; systemd (systemd-analyze, systemd-sysusers) the
+# logger service's test, as a container image may come without it.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,7 +14,8 @@ PACKAGES=(
     clang libclang-rt-14-dev
     xvfb xauth
     umockdev libumockdev-dev
-    prometheus libmicrohttpd-dev
+    prometheus libmicrohttpd-dev curl jq
+    systemd
     fonts-dejavu-core
     desktop-file-utils appstream librsvg2-bin dpkg-dev fakeroot file imagemagick
 )

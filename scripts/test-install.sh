@@ -3,7 +3,8 @@
 #  - cmake --install into a DESTDIR with prefix /usr, and the layout found there;
 #  - desktop-file-validate on the desktop entry, appstreamcli validate on the metainfo;
 #  - the installed programs start (--version) and find the installed manual's pictures;
-#  - cpack -G DEB, and the package's contents and dependencies as dpkg-deb shows them.
+#  - cpack -G DEB, and the package's contents and dependencies as dpkg-deb shows them;
+#  - the logger service: unit, arguments file (a conffile), user, package scripts.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$here/build}"
@@ -40,6 +41,15 @@ need "$rules"
 for ids in 'idVendor}=="7f3c"' 'idVendor}=="1209"'; do
     grep -F "$ids" "$rules" | grep -q 'TAG+="uaccess"' || fail "udev rule gives no uaccess for $ids"
 done
+# The logger's service, disabled (nothing under /etc/systemd), with its arguments file
+# and user (its own checks: tests/logger/service_unit_test.sh).
+need "$root/lib/systemd/system/velmora-logger.service"
+need "$root/lib/sysusers.d/velmora-logger.conf"
+need "$root/share/doc/velmora/logger.md"
+need "$work/root/etc/default/velmora-logger"
+grep -qx 'ExecStart=/usr/bin/velmora-logger $ARGS' "$root/lib/systemd/system/velmora-logger.service" 2>/dev/null ||
+    fail "the service does not start /usr/bin/velmora-logger"
+[ -e "$work/root/etc/systemd" ] && fail "the installation enables a service"
 # Every picture and local link of the manual is installed with it.
 grep -o 'src="[^"]*"' "$root/share/velmora/manual/index.html" | sed 's/src="\(.*\)"/\1/' | while read -r img; do
     [ -f "$root/share/velmora/manual/$img" ] || echo "$img"
@@ -72,7 +82,9 @@ else
         ./usr/share/velmora/manual/index.html "./usr/share/velmora/License Agreement.htm" \
         ./usr/share/doc/velmora/copyright ./usr/share/applications/$app_id.desktop \
         ./usr/share/metainfo/$app_id.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/$app_id.svg \
-        ./usr/share/icons/hicolor/48x48/apps/$app_id.png ./usr/lib/udev/rules.d/70-velmora.rules; do
+        ./usr/share/icons/hicolor/48x48/apps/$app_id.png ./usr/lib/udev/rules.d/70-velmora.rules \
+        ./usr/lib/systemd/system/velmora-logger.service ./usr/lib/sysusers.d/velmora-logger.conf \
+        ./etc/default/velmora-logger; do
         grep -qF " $path" "$work/contents" || fail "package lacks $path"
     done
     [ "$(dpkg-deb --field "$deb" Package)" = velmora ] || fail "package name"
@@ -84,7 +96,17 @@ else
     for lib in libc6 libqt5core5a libqt5gui5 libqt5widgets5 libqwt-qt5-6 libusb-1.0-0 libudev1 'libstdc++6'; do
         grep -qxF "$lib" "$work/depends" || fail "Depends lacks $lib"
     done
-    dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q postinst || fail "package without postinst"
+    dpkg-deb --ctrl-tarfile "$deb" | tar -t >"$work/control-files"
+    for script in postinst prerm postrm conffiles; do
+        grep -qx "./$script" "$work/control-files" || fail "package without $script"
+    done
+    # dpkg keeps an edited arguments file of the service.
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/default/velmora-logger ||
+        fail "/etc/default/velmora-logger is not a conffile"
+    # The postinst makes the service's user and does not enable the service.
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./postinst >"$work/postinst"
+    grep -q 'systemd-sysusers velmora-logger.conf' "$work/postinst" || fail "postinst does not create the service's user"
+    grep -qE 'systemctl (--[a-z]+ )*enable|deb-systemd-helper enable' "$work/postinst" && fail "postinst enables the service"
     # apt accepts it and can resolve its dependencies (simulated: nothing is installed).
     if command -v apt-get >/dev/null; then
         apt-get install -s --no-install-recommends "$deb" >"$work/apt.log" 2>&1 && grep -q '^Inst velmora ' "$work/apt.log" ||

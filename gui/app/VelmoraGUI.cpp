@@ -63,7 +63,8 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     m_tempUnitPanel = new TempUnitPanel(this);
     m_tempTimeScaleDraw = new QwtTimeScaleDraw(QStringLiteral("ssssss"));
     m_humTimeScaleDraw = new QwtTimeScaleDraw(QStringLiteral("ssssss"));
-    createGaugeColorMaps();
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        m_gauges.attach(ch, m_channelWidgets[ch].gauge);
 
     m_valueTable = new ValueTable(ui.treeView_Table, &m_session.data());
 
@@ -151,16 +152,22 @@ void VelmoraGUI::buildChannelWidgetTable()
 {
     const ChannelWidgets table[CHANNEL_TABLE_SIZE] = {
         {},
-        {ui.lcdNumber_1, ui.measChanBox_1, ui.m_thermometer_1, &m_statusChannel_1, ui.propMeasTempLabel,
-         {ui.maxMeasTempValue, ui.averMeasTempValue, ui.minMeasTempValue, ui.fluctMeasTempValue}},
-        {ui.lcdNumber_2, ui.measChanBox_2, ui.m_hygrometer, &m_statusChannel_2, ui.propMeasHumLabel,
-         {ui.maxMeasHumValue, ui.averMeasHumValue, ui.minMeasHumValue, ui.fluctMeasHumValue}},
-        {ui.lcdNumber_3, ui.measChanBox_3, ui.m_thermometer_2, &m_statusChannel_3, ui.propMeasTempExt1Label,
-         {ui.maxMeasTempExt1Value, ui.averMeasTempExt1Value, ui.minMeasTempExt1Value, ui.fluctMeasTempExt1Value}},
-        {ui.lcdNumber_4, ui.measChanBox_4, ui.m_thermometer_3, &m_statusChannel_4, ui.propMeasTempExt2Label,
-         {ui.maxMeasTempExt2Value, ui.averMeasTempExt2Value, ui.minMeasTempExt2Value, ui.fluctMeasTempExt2Value}},
+        {ui.lcdNumber_1, ui.measChanBox_1, ui.m_thermometer_1, &m_statusChannel_1},
+        {ui.lcdNumber_2, ui.measChanBox_2, ui.m_hygrometer, &m_statusChannel_2},
+        {ui.lcdNumber_3, ui.measChanBox_3, ui.m_thermometer_2, &m_statusChannel_3},
+        {ui.lcdNumber_4, ui.measChanBox_4, ui.m_thermometer_3, &m_statusChannel_4},
     };
     std::copy(std::begin(table), std::end(table), std::begin(m_channelWidgets));
+
+    // The statistics rows: title, then maximum, average, minimum and fluctuation.
+    m_statisticsDisplay.attach(CHANNEL_TEMPERATURE, {ui.propMeasTempLabel,
+        {ui.maxMeasTempValue, ui.averMeasTempValue, ui.minMeasTempValue, ui.fluctMeasTempValue}});
+    m_statisticsDisplay.attach(CHANNEL_HUMIDITY, {ui.propMeasHumLabel,
+        {ui.maxMeasHumValue, ui.averMeasHumValue, ui.minMeasHumValue, ui.fluctMeasHumValue}});
+    m_statisticsDisplay.attach(CHANNEL_EXT_TEMPERATURE_1, {ui.propMeasTempExt1Label,
+        {ui.maxMeasTempExt1Value, ui.averMeasTempExt1Value, ui.minMeasTempExt1Value, ui.fluctMeasTempExt1Value}});
+    m_statisticsDisplay.attach(CHANNEL_EXT_TEMPERATURE_2, {ui.propMeasTempExt2Label,
+        {ui.maxMeasTempExt2Value, ui.averMeasTempExt2Value, ui.minMeasTempExt2Value, ui.fluctMeasTempExt2Value}});
 }
 
 void VelmoraGUI::connectSetupPanel()

@@ -13,6 +13,8 @@
 #include "measurement/ChannelStatistics.h"
 #include "measurement/SensorChannel.h"
 #include "ui_VelmoraGUI.h"
+#include "views/Gauges.h"
+#include "views/StatisticsDisplay.h"
 #include "views/GraphAxis.h"
 
 #include <QLabel>
@@ -256,15 +258,12 @@ private:
     Ui::VelmoraGUIClass ui;
 
     // The widgets of one channel on the window, in one table built right after the
-    // form (index 1 … 4): value label, group box, gauge, status-bar field, and the
-    // statistics row (its title, then the labels in StatisticField order).
+    // form (index 1 … 4): value label, group box, gauge, status-bar field.
     struct ChannelWidgets {
         QLabel *value = nullptr;
         QGroupBox *box = nullptr;
         QwtThermo *gauge = nullptr;
         QPushButton *statusField = nullptr;
-        QLabel *statisticTitle = nullptr;
-        QLabel *statistic[STATISTIC_FIELD_COUNT] = {};
     };
     ChannelWidgets m_channelWidgets[CHANNEL_TABLE_SIZE];
     void buildChannelWidgetTable();
@@ -386,8 +385,8 @@ private:
     void resetZoomBases();
     void setPlotAxisTitles(const QString &temperatureTitle, const QString &humidityTitle);
     // Live values and statistics.
-    // Label texts written into the results box, so that only changed ones are written.
-    StatisticLabelCache m_statisticLabels;
+    // The statistics rows of the results box (views/StatisticsDisplay.h).
+    StatisticsDisplay m_statisticsDisplay;
     // Graph and value table operations the statistics use.
     void getCurveDataRange(GraphAxis axis, double &minimum, double &maximum);
     void applyNarrowAxisWindow(GraphAxis axis, double minimum, double maximum);
@@ -409,8 +408,6 @@ private:
     // Bits 0 … 3 for channels 1 … 4 that are active (measured, or contained in file data).
     int m_activeChannelMask = 0;
     // Channel-settings steps.
-    void convertAnalogRanges(int from, int to);
-    void convertAnalogLimits(int from, int to);
     void renewRangeBoxes(SENSOR_CHANNEL channel);
     void applyMeasuredChecked(SENSOR_CHANNEL channel, bool on);
     void applyDisplayedChecked(SENSOR_CHANNEL channel, bool on);
@@ -429,8 +426,6 @@ private:
     void applyBarRange(SENSOR_CHANNEL channel, bool maximum, double value);
     void applyWindow(SENSOR_CHANNEL channel, bool high, double value);
     void setExtNameWidgetsEnabled(SENSOR_CHANNEL channel, bool enabled);
-    // Label, minimum, average, maximum and fluctuation of a channel in the results box.
-    QVector<QWidget *> statisticsRow(SENSOR_CHANNEL channel) const;
     void redrawUnlessFileData();
     // Thermistor parameter change of TH1 (index 0) or TH2 (index 1).
     void changeThermistorParameter(int index, int parameter, double value);
@@ -447,18 +442,6 @@ private:
     void setValueTableActiveChannels(int mask);
     void setZoomUnitLabels(int unit);
     // Gauges and the live logging file.
-    // The bar gauge of a channel; null for any other number.
-    QwtThermo *gauge(SENSOR_CHANNEL channel) const;
-    void createGaugeColorMaps();
-    // Colours the channel's bar by where value lies against its window
-    // m_analogRangeLow … m_analogRangeHigh (blue below, green inside, red from high on).
-    void setGaugeStateColor(SENSOR_CHANNEL channel, double value);
-    // Gives the channel's bar this colour (e.g. blue for a cleared or unmeasured channel).
-    // Use it rather than addColorStop: with this Qwt an added stop at 0.0 does not
-    // replace the old one, and the map would grow with every call.
-    void setGaugeColor(SENSOR_CHANNEL channel, const QColor &color);
-    // Gives the channel's gauge the bar range m_analogRangeMin … m_analogRangeMax.
-    void applyAnalogRange(SENSOR_CHANNEL channel);
     // Bar ranges := measurement ranges; gauges emptied; the dialog's range boxes follow.
     void resetAnalogRangesToSensorRange();
     // Live logging file. Where logging writes its live file, in the layout chosen by the browse dialog, and
@@ -468,17 +451,8 @@ private:
     // what was logged; the user is told.
     void loggingFileFailed(const QString &path, const QString &reason);
 
-    // Colour maps owned by the gauges (not by the window).
-    QwtLinearColorMap *m_gaugeColorMap[CHANNEL_TABLE_SIZE] = {};
-    // Bar ranges and colour windows of the gauges (display unit; humidity %); the
-    // measurement ranges they are reset to are m_measRangeMin … m_measRangeMax.
-    // Start values are set by initializeVariables (channels/ChannelDefaults.h).
-    double m_analogRangeMin[CHANNEL_TABLE_SIZE] = {};
-    double m_analogRangeMax[CHANNEL_TABLE_SIZE] = {};
-    double m_analogRangeLow[CHANNEL_TABLE_SIZE] = {};
-    double m_analogRangeHigh[CHANNEL_TABLE_SIZE] = {};
-    // The channel's next value re-centres its bar range (autoScaleAnalog).
-    bool m_gaugeAutoScalePending[CHANNEL_TABLE_SIZE] = {false, true, true, true, true};
+    // The bar gauges: ranges, colour windows, colours (views/Gauges.h).
+    Gauges m_gauges;
     // Filter text picked in the logging path dialog (kept until the program ends).
     QString m_loggingFileFilter;
     // Device arrivals.

@@ -9,11 +9,6 @@
 
 #include <QApplication>
 
-namespace {
-const char *const kNoStatisticText = "-.--";
-
-} // namespace
-
 // --- slots of the settings dialog ---
 
 void VelmoraGUI::setSensMeasuredChecked_1(bool on) { applyMeasuredChecked(CHANNEL_TEMPERATURE, on); }
@@ -88,7 +83,7 @@ void VelmoraGUI::applyMeasuredChecked(SENSOR_CHANNEL n, bool on)
         setMeasPropEnabled(n, true);
         setLcdNumbersSmall(n);
         ui.tab_measurement->update();
-        m_gaugeAutoScalePending[n] = true;
+        m_gauges.setAutoScalePending(n, true);
         m_session.requestLiveRefresh(n);
     }
 
@@ -219,24 +214,26 @@ void VelmoraGUI::renewRangeBoxes(SENSOR_CHANNEL n)
         return;
     // Limits before values, so that no value is clipped by the limits it replaces.
     setPairLimits(m_setupPanel, &SetupPanel::setAnalogMinLimits, &SetupPanel::setAnalogMaxLimits, n,
-                  m_measRangeMin[n], m_measRangeMax[n], m_analogRangeMin[n], m_analogRangeMax[n]);
+                  m_measRangeMin[n], m_measRangeMax[n], m_gauges.barMinimum(n), m_gauges.barMaximum(n));
     setPairLimits(m_setupPanel, &SetupPanel::setAnalogLowLimits, &SetupPanel::setAnalogHighLimits, n,
-                  m_measRangeMin[n], m_measRangeMax[n], m_analogRangeLow[n], m_analogRangeHigh[n]);
-    m_setupPanel->setAnalogMin(n, m_analogRangeMin[n]);
-    m_setupPanel->setAnalogMax(n, m_analogRangeMax[n]);
-    m_setupPanel->setAnalogLow(n, m_analogRangeLow[n]);
-    m_setupPanel->setAnalogHigh(n, m_analogRangeHigh[n]);
+                  m_measRangeMin[n], m_measRangeMax[n], m_gauges.windowLow(n), m_gauges.windowHigh(n));
+    m_setupPanel->setAnalogMin(n, m_gauges.barMinimum(n));
+    m_setupPanel->setAnalogMax(n, m_gauges.barMaximum(n));
+    m_setupPanel->setAnalogLow(n, m_gauges.windowLow(n));
+    m_setupPanel->setAnalogHigh(n, m_gauges.windowHigh(n));
 }
 
 void VelmoraGUI::applyBarRange(SENSOR_CHANNEL n, bool maximum, double value)
 {
-    (maximum ? m_analogRangeMax : m_analogRangeMin)[n] = value;
-    applyAnalogRange(n);
+    if (maximum)
+        m_gauges.setBarMaximum(n, value);
+    else
+        m_gauges.setBarMinimum(n, value);
     if (!m_setupPanel)
         return;
     if (!m_unitChangeInProgress)
         setPairLimits(m_setupPanel, &SetupPanel::setAnalogMinLimits, &SetupPanel::setAnalogMaxLimits, n,
-                      m_measRangeMin[n], m_measRangeMax[n], m_analogRangeMin[n], m_analogRangeMax[n]);
+                      m_measRangeMin[n], m_measRangeMax[n], m_gauges.barMinimum(n), m_gauges.barMaximum(n));
     if (maximum)
         m_setupPanel->setAnalogMax(n, value);
     else
@@ -245,35 +242,33 @@ void VelmoraGUI::applyBarRange(SENSOR_CHANNEL n, bool maximum, double value)
 
 void VelmoraGUI::setBarRange(SENSOR_CHANNEL n, double minimum, double maximum)
 {
-    m_analogRangeMin[n] = minimum;
-    m_analogRangeMax[n] = maximum;
+    m_gauges.setBarRange(n, minimum, maximum);
     // Both values first and the boxes' limits before their values, so that neither box
     // is clipped by limits that the other value is about to move.
     renewRangeBoxes(n);
-    m_analogRangeMin[n] = m_setupPanel->getAnalogMin(n);
-    m_analogRangeMax[n] = m_setupPanel->getAnalogMax(n);
-    applyAnalogRange(n);
+    m_gauges.setBarRange(n, m_setupPanel->getAnalogMin(n), m_setupPanel->getAnalogMax(n));
 }
 
 void VelmoraGUI::setColourWindow(SENSOR_CHANNEL n, double low, double high)
 {
-    m_analogRangeLow[n] = low;
-    m_analogRangeHigh[n] = high;
+    m_gauges.setWindow(n, low, high);
     renewRangeBoxes(n);
-    m_analogRangeLow[n] = m_setupPanel->getAnalogLow(n);
-    m_analogRangeHigh[n] = m_setupPanel->getAnalogHigh(n);
-    setGaugeStateColor(n, m_session.channel(n).displayValue);
+    m_gauges.setWindow(n, m_setupPanel->getAnalogLow(n), m_setupPanel->getAnalogHigh(n));
+    m_gauges.showStateColor(n, m_session.channel(n).displayValue);
 }
 
 void VelmoraGUI::applyWindow(SENSOR_CHANNEL n, bool high, double value)
 {
-    (high ? m_analogRangeHigh : m_analogRangeLow)[n] = value;
-    setGaugeStateColor(n, m_session.channel(n).displayValue);
+    if (high)
+        m_gauges.setWindowHigh(n, value);
+    else
+        m_gauges.setWindowLow(n, value);
+    m_gauges.showStateColor(n, m_session.channel(n).displayValue);
     if (!m_setupPanel)
         return;
     if (!m_unitChangeInProgress)
         setPairLimits(m_setupPanel, &SetupPanel::setAnalogLowLimits, &SetupPanel::setAnalogHighLimits, n,
-                      m_measRangeMin[n], m_measRangeMax[n], m_analogRangeLow[n], m_analogRangeHigh[n]);
+                      m_measRangeMin[n], m_measRangeMax[n], m_gauges.windowLow(n), m_gauges.windowHigh(n));
     if (high)
         m_setupPanel->setAnalogHigh(n, value);
     else
@@ -374,26 +369,12 @@ void VelmoraGUI::collectMeasChanActive()
 
 void VelmoraGUI::setMeasPropEnabled(SENSOR_CHANNEL channel, bool enabled)
 {
-    for (QWidget *w : statisticsRow(channel))
-        w->setEnabled(enabled);
+    m_statisticsDisplay.setEnabled(channel, enabled);
 }
 
 void VelmoraGUI::clearMeasPropValues(SENSOR_CHANNEL channel)
 {
-    const QVector<QWidget *> row = statisticsRow(channel);
-    // The label first, then minimum, average, maximum and fluctuation.
-    for (int i = 1; i < row.size(); ++i)
-        static_cast<QLabel *>(row[i])->setText(QString::fromLatin1(kNoStatisticText));
-}
-
-QVector<QWidget *> VelmoraGUI::statisticsRow(SENSOR_CHANNEL channel) const
-{
-    if (!isValidChannel(channel))
-        return {};
-    // The title, then minimum, average, maximum and fluctuation.
-    const ChannelWidgets &w = m_channelWidgets[channel];
-    return {w.statisticTitle, w.statistic[StatisticMinimum], w.statistic[StatisticAverage],
-            w.statistic[StatisticMaximum], w.statistic[StatisticFluctuation]};
+    m_statisticsDisplay.clear(channel);
 }
 
 // --- defaults ---

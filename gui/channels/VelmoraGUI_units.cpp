@@ -9,34 +9,18 @@
 #include <QSignalBlocker>
 #include <qwt_thermo.h>
 
-void VelmoraGUI::convertAnalogRanges(int from, int to)
-{
-    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
-        m_analogRangeMin[ch] = TemperatureUnits::convertTemperature(m_analogRangeMin[ch], from, to);
-        m_analogRangeMax[ch] = TemperatureUnits::convertTemperature(m_analogRangeMax[ch], from, to);
-    }
-}
-
-void VelmoraGUI::convertAnalogLimits(int from, int to)
-{
-    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
-        m_analogRangeLow[ch] = TemperatureUnits::convertTemperature(m_analogRangeLow[ch], from, to);
-        m_analogRangeHigh[ch] = TemperatureUnits::convertTemperature(m_analogRangeHigh[ch], from, to);
-    }
-}
-
-void VelmoraGUI::analogRangesCelsiusToFahrenheit() { convertAnalogRanges(Celsius, Fahrenheit); }
-void VelmoraGUI::analogRangesCelsiusToKelvin() { convertAnalogRanges(Celsius, Kelvin); }
-void VelmoraGUI::analogRangesFahrenheitToCelsius() { convertAnalogRanges(Fahrenheit, Celsius); }
-void VelmoraGUI::analogRangesFahrenheitToKelvin() { convertAnalogRanges(Fahrenheit, Kelvin); }
-void VelmoraGUI::analogRangesKelvinToCelsius() { convertAnalogRanges(Kelvin, Celsius); }
-void VelmoraGUI::analogRangesKelvinToFahrenheit() { convertAnalogRanges(Kelvin, Fahrenheit); }
-void VelmoraGUI::analogLimitsCelsiusToFahrenheit() { convertAnalogLimits(Celsius, Fahrenheit); }
-void VelmoraGUI::analogLimitsCelsiusToKelvin() { convertAnalogLimits(Celsius, Kelvin); }
-void VelmoraGUI::analogLimitsFahrenheitToCelsius() { convertAnalogLimits(Fahrenheit, Celsius); }
-void VelmoraGUI::analogLimitsFahrenheitToKelvin() { convertAnalogLimits(Fahrenheit, Kelvin); }
-void VelmoraGUI::analogLimitsKelvinToCelsius() { convertAnalogLimits(Kelvin, Celsius); }
-void VelmoraGUI::analogLimitsKelvinToFahrenheit() { convertAnalogLimits(Kelvin, Fahrenheit); }
+void VelmoraGUI::analogRangesCelsiusToFahrenheit() { m_gauges.convertBarRanges(Celsius, Fahrenheit); }
+void VelmoraGUI::analogRangesCelsiusToKelvin() { m_gauges.convertBarRanges(Celsius, Kelvin); }
+void VelmoraGUI::analogRangesFahrenheitToCelsius() { m_gauges.convertBarRanges(Fahrenheit, Celsius); }
+void VelmoraGUI::analogRangesFahrenheitToKelvin() { m_gauges.convertBarRanges(Fahrenheit, Kelvin); }
+void VelmoraGUI::analogRangesKelvinToCelsius() { m_gauges.convertBarRanges(Kelvin, Celsius); }
+void VelmoraGUI::analogRangesKelvinToFahrenheit() { m_gauges.convertBarRanges(Kelvin, Fahrenheit); }
+void VelmoraGUI::analogLimitsCelsiusToFahrenheit() { m_gauges.convertWindows(Celsius, Fahrenheit); }
+void VelmoraGUI::analogLimitsCelsiusToKelvin() { m_gauges.convertWindows(Celsius, Kelvin); }
+void VelmoraGUI::analogLimitsFahrenheitToCelsius() { m_gauges.convertWindows(Fahrenheit, Celsius); }
+void VelmoraGUI::analogLimitsFahrenheitToKelvin() { m_gauges.convertWindows(Fahrenheit, Kelvin); }
+void VelmoraGUI::analogLimitsKelvinToCelsius() { m_gauges.convertWindows(Kelvin, Celsius); }
+void VelmoraGUI::analogLimitsKelvinToFahrenheit() { m_gauges.convertWindows(Kelvin, Fahrenheit); }
 
 void VelmoraGUI::temperatureUnitChanged(int tempUnit)
 {
@@ -63,8 +47,8 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
                 m_measRangeMax[ch] = TemperatureUnits::convertTemperature(m_measRangeMax[ch], from, tempUnit);
             }
             m_measRangeUnit = tempUnit;
-            convertAnalogRanges(from, tempUnit);
-            convertAnalogLimits(from, tempUnit);
+            m_gauges.convertBarRanges(from, tempUnit);
+            m_gauges.convertWindows(from, tempUnit);
         }
 
         if (m_setupPanel)
@@ -76,9 +60,7 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
             // limits and decimals), and the data follow the box.
             setOffset(ch, m_session.offset(ch));
 
-            applyAnalogRange(ch);
-            if (QwtThermo *thermo = gauge(ch))
-                thermo->setValue(m_analogRangeMin[ch]);
+            m_gauges.setValue(ch, m_gauges.barMinimum(ch));
 
             if (m_setupPanel) {
                 m_setupPanel->setMeasRangeMinText(ch, m_measRangeMin[ch]);

@@ -338,16 +338,16 @@ void VelmoraGUI::deviceChange(const DEVICE_SETTINGS *device)
     if (m_connection.current().handle != HANDLE_NONE)
         disconnectDevice(m_connection.current().handle);
     // Offsets belong to a probe's sensors: another probe starts without them.
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        setOffset(static_cast<SENSOR_CHANNEL>(ch), 0.0);
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        setOffset(ch, 0.0);
     switchToDevice(&chosen);
 
     fitLiveDisplay();
     clearAllMeasurements(true);
     m_session.requestLiveRefresh();
     showLiveDisplayPage();
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        m_gaugeAutoScalePending[ch] = true;
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        m_gauges.setAutoScalePending(ch, true);
     m_acquisitionTimer->start(kTimerPeriodMs);
     stopLogging();
 }

@@ -104,10 +104,10 @@ SettingsBlock VelmoraGUI::currentSettingsBlock() const
         c.measured = m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch));
         c.displayed = p && p->isDisplayedChecked(ch);
         c.offset = m_session.offset(static_cast<SENSOR_CHANNEL>(ch));
-        c.displayMinimum = p ? p->getAnalogMin(ch) : m_analogRangeMin[ch];
-        c.displayMaximum = p ? p->getAnalogMax(ch) : m_analogRangeMax[ch];
-        c.limitLow = p ? p->getAnalogLow(ch) : m_analogRangeLow[ch];
-        c.limitHigh = p ? p->getAnalogHigh(ch) : m_analogRangeHigh[ch];
+        c.displayMinimum = p ? p->getAnalogMin(ch) : m_gauges.barMinimum(ch);
+        c.displayMaximum = p ? p->getAnalogMax(ch) : m_gauges.barMaximum(ch);
+        c.limitLow = p ? p->getAnalogLow(ch) : m_gauges.windowLow(ch);
+        c.limitHigh = p ? p->getAnalogHigh(ch) : m_gauges.windowHigh(ch);
     }
     for (int i = 0; i < EXTERNAL_CHANNEL_COUNT; ++i) {
         const SENSOR_CHANNEL ch = EXTERNAL_CHANNELS[i];

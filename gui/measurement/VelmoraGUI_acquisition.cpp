@@ -84,7 +84,7 @@ void VelmoraGUI::connectSession()
             });
     connect(&m_session, &AcquisitionSession::channelBecameUnavailable, this, &VelmoraGUI::sensorNotAvailable);
     connect(&m_session, &AcquisitionSession::liveValueRefreshed, this, [this](SENSOR_CHANNEL channel, double value) {
-        if (m_gaugeAutoScalePending[channel])
+        if (m_gauges.autoScalePending(channel))
             autoScaleAnalog(channel, value);
     });
 }

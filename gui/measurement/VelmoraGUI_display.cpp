@@ -30,11 +30,11 @@ void VelmoraGUI::showLiveValue(SENSOR_CHANNEL channel)
     const double v = m_session.channel(channel).lastValue;
     const bool measured = m_session.isMeasured(channel);
     const LiveValueView view = liveValueView(channel, measured, v);
-    QwtThermo *const thermo = gauge(channel);
+    QwtThermo *const thermo = m_gauges.gauge(channel);
 
     switch (view.kind) {
     case LiveValueView::NotMeasured:
-        setGaugeColor(channel, Qt::blue);
+        m_gauges.setColor(channel, Qt::blue);
         // The bar of a channel that is not measured rests at its lowest value.
         if (thermo)
             thermo->setValue(m_measRangeMin[channel]);
@@ -44,7 +44,7 @@ void VelmoraGUI::showLiveValue(SENSOR_CHANNEL channel)
             thermo->setValue(v);
         break;
     case LiveValueView::Value:
-        setGaugeStateColor(channel, v);
+        m_gauges.showStateColor(channel, v);
         // A value on display ends a wait that a slot may have left behind.
         QApplication::restoreOverrideCursor();
         if (thermo)
@@ -59,8 +59,8 @@ void VelmoraGUI::clearAktualMeasurements()
     m_session.clearLiveValues();
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
         m_channelWidgets[ch].value->setText(QString::fromLatin1(kNoValueText));
-        setGaugeColor(static_cast<SENSOR_CHANNEL>(ch), Qt::blue);
-        if (QwtThermo *thermo = gauge(static_cast<SENSOR_CHANNEL>(ch)))
+        m_gauges.setColor(static_cast<SENSOR_CHANNEL>(ch), Qt::blue);
+        if (QwtThermo *thermo = m_gauges.gauge(static_cast<SENSOR_CHANNEL>(ch)))
             thermo->setValue(NO_VALUE_YET);
     }
 }
@@ -114,31 +114,18 @@ void VelmoraGUI::displayDataLog()
 
 void VelmoraGUI::updateStatisticLabels(int count)
 {
-    auto measured = [this](int ch) { return m_session.isMeasured(static_cast<SENSOR_CHANNEL>(ch)); };
+    bool measured[CHANNEL_TABLE_SIZE] = {};
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        measured[ch] = m_session.isMeasured(ch);
 
     // A new logging or newly loaded file data start over from their first sample,
     // once there is one.
     if ((m_statisticsResetRequest || m_fileDataShown) && count >= 1) {
-        m_statisticLabels.reset();
-        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-            if (measured(ch))
-                m_channelWidgets[ch].statistic[StatisticFluctuation]->setText(QString::fromLatin1(NO_STATISTIC_TEXT));
-        }
+        m_statisticsDisplay.restart(measured);
         m_statisticsResetRequest = false;
     }
-
-    if (count < 1)
-        return;
-
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        if (!measured(ch))
-            continue;
-        for (int field = 0; field < STATISTIC_FIELD_COUNT; ++field) {
-            if (const std::optional<QString> text =
-                    m_statisticLabels.changedLabelText(m_session.statistics(), ch, static_cast<StatisticField>(field)))
-                m_channelWidgets[ch].statistic[field]->setText(*text);
-        }
-    }
+    if (count >= 1)
+        m_statisticsDisplay.show(m_session.statistics(), measured);
 }
 
 void VelmoraGUI::applyGraphValueRanges(int count)

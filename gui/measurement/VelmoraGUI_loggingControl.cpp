@@ -318,18 +318,15 @@ void VelmoraGUI::initializeVariables()
 
     for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        m_analogRangeMin[ch] = ChannelDefaults::kBarMinimum[ch];
-        m_analogRangeMax[ch] = ChannelDefaults::kBarMaximum[ch];
-        m_analogRangeLow[ch] = ChannelDefaults::kWindowLow[ch];
-        m_analogRangeHigh[ch] = ChannelDefaults::kWindowHigh[ch];
-        applyAnalogRange(channel);
+        m_gauges.setBarRange(channel, ChannelDefaults::kBarMinimum[ch], ChannelDefaults::kBarMaximum[ch]);
+        m_gauges.setWindow(channel, ChannelDefaults::kWindowLow[ch], ChannelDefaults::kWindowHigh[ch]);
         m_setupPanel->setOffsetBox(ch, SetupBox::Value, 0.0);
         m_session.setOffset(channel, 0.0);
-        m_setupPanel->setAnalogMin(ch, m_analogRangeMin[ch]);
-        m_setupPanel->setAnalogMax(ch, m_analogRangeMax[ch]);
-        m_setupPanel->setAnalogLow(ch, m_analogRangeLow[ch]);
-        m_setupPanel->setAnalogHigh(ch, m_analogRangeHigh[ch]);
-        m_gaugeAutoScalePending[ch] = true;
+        m_setupPanel->setAnalogMin(ch, m_gauges.barMinimum(ch));
+        m_setupPanel->setAnalogMax(ch, m_gauges.barMaximum(ch));
+        m_setupPanel->setAnalogLow(ch, m_gauges.windowLow(ch));
+        m_setupPanel->setAnalogHigh(ch, m_gauges.windowHigh(ch));
+        m_gauges.setAutoScalePending(channel, true);
         m_measurementSettings.channelInData[ch] = true;
     }
 

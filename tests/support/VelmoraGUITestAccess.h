@@ -75,11 +75,7 @@ public:
     void clearAllMeasurements(bool full) { w.clearAllMeasurements(full); }
     void clearAktualMeasurements() { w.clearAktualMeasurements(); }
     // Gauges and the live logging file.
-    QwtThermo *gauge(SENSOR_CHANNEL ch) { return w.gauge(ch); }
-    double &analogRangeMin(SENSOR_CHANNEL ch) { return w.m_analogRangeMin[ch]; }
-    double &analogRangeMax(SENSOR_CHANNEL ch) { return w.m_analogRangeMax[ch]; }
-    double &analogRangeLow(SENSOR_CHANNEL ch) { return w.m_analogRangeLow[ch]; }
-    double &analogRangeHigh(SENSOR_CHANNEL ch) { return w.m_analogRangeHigh[ch]; }
+    Gauges &gauges() { return w.m_gauges; }
     void setLoggingThermistor(int index, double r0, double t0, double beta)
     {
         w.m_thermR0[index] = r0;

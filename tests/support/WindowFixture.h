@@ -93,7 +93,7 @@ public:
 
     // The bar gauge the user sees for a channel, and the colour its bar is painted with
     // (the colour of the part below the top of its scale).
-    QwtThermo &gauge(SENSOR_CHANNEL ch) { return *m_access->gauge(ch); }
+    QwtThermo &gauge(SENSOR_CHANNEL ch) { return *m_access->gauges().gauge(ch); }
     QColor barColour(SENSOR_CHANNEL ch);
 
     // How many message boxes with this title (and this text, when given) were shown.

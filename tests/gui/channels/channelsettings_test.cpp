@@ -179,7 +179,7 @@ TEST_F(ChannelSettingsWindowTest, BarRangeMovesTheGaugeAndTheBoxLimits)
     f.start();
     f.window().setAnalogRangeMaxChanged_3(60.0);
     f.window().setAnalogRangeMinChanged_3(-5.0);
-    EXPECT_DOUBLE_EQ(f.access().analogRangeMin(CHANNEL_EXT_TEMPERATURE_1), -5.0);
+    EXPECT_DOUBLE_EQ(f.access().gauges().barMinimum(CHANNEL_EXT_TEMPERATURE_1), -5.0);
     EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_EXT_TEMPERATURE_1).lowerBound(), -5.0);
     EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_EXT_TEMPERATURE_1).upperBound(), 60.0);
     QDoubleSpinBox *minBox = panelWidget<QDoubleSpinBox>("analogMinBox_3");

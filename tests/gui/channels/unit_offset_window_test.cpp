@@ -35,8 +35,8 @@ TEST(UnitOffsetWindow, AGaugeReCentresOnTheValueInTheDisplayUnit)
         f.tick(3);
         const double shown = TemperatureUnits::convertTemperature(22.0, Celsius, unit);
         const GaugeRules::BarRange expected = GaugeRules::autoScaleRange(shown);
-        EXPECT_DOUBLE_EQ(f.access().analogRangeMin(CHANNEL_TEMPERATURE), expected.low);
-        EXPECT_DOUBLE_EQ(f.access().analogRangeMax(CHANNEL_TEMPERATURE), expected.high);
+        EXPECT_DOUBLE_EQ(f.access().gauges().barMinimum(CHANNEL_TEMPERATURE), expected.low);
+        EXPECT_DOUBLE_EQ(f.access().gauges().barMaximum(CHANNEL_TEMPERATURE), expected.high);
         EXPECT_DOUBLE_EQ(f.panel().getAnalogMin(CHANNEL_TEMPERATURE), expected.low);
         EXPECT_DOUBLE_EQ(f.panel().getAnalogMax(CHANNEL_TEMPERATURE), expected.high);
     }

@@ -235,26 +235,26 @@ TEST_F(UnitWindowTest, RangeBoxesGetLimitsInTheNewUnit)
     QDoubleSpinBox *lowBox = f.panelBox(QStringLiteral("analogLowBox_3"));
     QDoubleSpinBox *highBox = f.panelBox(QStringLiteral("analogHighBox_3"));
     ASSERT_TRUE(minBox && maxBox && lowBox && highBox);
-    EXPECT_NEAR(minBox->value(), f.access().analogRangeMin(ch), 0.005);
+    EXPECT_NEAR(minBox->value(), f.access().gauges().barMinimum(ch), 0.005);
     EXPECT_NEAR(minBox->minimum(), f.access().measRangeMin(ch), 0.005);
-    EXPECT_NEAR(minBox->maximum(), f.access().analogRangeMax(ch) - 1.0, 0.005);
-    EXPECT_NEAR(maxBox->minimum(), f.access().analogRangeMin(ch) + 1.0, 0.005);
+    EXPECT_NEAR(minBox->maximum(), f.access().gauges().barMaximum(ch) - 1.0, 0.005);
+    EXPECT_NEAR(maxBox->minimum(), f.access().gauges().barMinimum(ch) + 1.0, 0.005);
     EXPECT_NEAR(maxBox->maximum(), f.access().measRangeMax(ch), 0.005);
-    EXPECT_NEAR(lowBox->maximum(), f.access().analogRangeHigh(ch) - 1.0, 0.005);
-    EXPECT_NEAR(highBox->minimum(), f.access().analogRangeLow(ch) + 1.0, 0.005);
-    EXPECT_NEAR(highBox->value(), f.access().analogRangeHigh(ch), 0.005);
+    EXPECT_NEAR(lowBox->maximum(), f.access().gauges().windowHigh(ch) - 1.0, 0.005);
+    EXPECT_NEAR(highBox->minimum(), f.access().gauges().windowLow(ch) + 1.0, 0.005);
+    EXPECT_NEAR(highBox->value(), f.access().gauges().windowHigh(ch), 0.005);
 }
 
 TEST_F(UnitWindowTest, WithoutSamplesOnlyRangesOffsetsAndLabelsChange)
 {
     f.start();
     f.window().setSensOffsetChanged_1(1.0);
-    const double barMin = f.access().analogRangeMin(CHANNEL_TEMPERATURE);
+    const double barMin = f.access().gauges().barMinimum(CHANNEL_TEMPERATURE);
     selectUnit(Fahrenheit);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
         EXPECT_TRUE(f.access().session().loggedSeries(static_cast<SENSOR_CHANNEL>(ch)).isEmpty());
     EXPECT_NEAR(f.panel().getOffset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
-    EXPECT_NEAR(f.access().analogRangeMin(CHANNEL_TEMPERATURE), barMin * 1.8 + 32.0, 1e-9);
+    EXPECT_NEAR(f.access().gauges().barMinimum(CHANNEL_TEMPERATURE), barMin * 1.8 + 32.0, 1e-9);
 }
 
 TEST_F(UnitWindowTest, TheCurrentUnitConvertsNothingButRebuildsTheNames)
@@ -262,13 +262,13 @@ TEST_F(UnitWindowTest, TheCurrentUnitConvertsNothingButRebuildsTheNames)
     f.start();
     f.fillSeries(2);
     const QVector<QPointF> series = f.access().session().loggedSeries(CHANNEL_TEMPERATURE);
-    const double barMax = f.access().analogRangeMax(CHANNEL_TEMPERATURE);
+    const double barMax = f.access().gauges().barMaximum(CHANNEL_TEMPERATURE);
     f.ui().measChanBox_1->setTitle(QStringLiteral("stale"));
     f.access().extName(1) = QStringLiteral("Cellar");
 
     f.window().temperatureUnitChanged(Celsius);
     EXPECT_EQ(f.access().session().loggedSeries(CHANNEL_TEMPERATURE), series);
-    EXPECT_DOUBLE_EQ(f.access().analogRangeMax(CHANNEL_TEMPERATURE), barMax);
+    EXPECT_DOUBLE_EQ(f.access().gauges().barMaximum(CHANNEL_TEMPERATURE), barMax);
     EXPECT_EQ(f.ui().measChanBox_1->title(), QString::fromUtf8("Temperature [\u00B0C]"));
     EXPECT_EQ(f.ui().measChanBox_4->title(), QString::fromUtf8("Cellar [\u00B0C]"));
 }

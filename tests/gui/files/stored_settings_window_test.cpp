@@ -117,11 +117,11 @@ TEST_P(StoredSettingsWindow, TakeEffectAtStartAndAreSavedAsTheyWere)
         EXPECT_NEAR(f.access().session().appliedOffset(ch), offset, 1e-9);
         EXPECT_NEAR(f.panel().getAnalogLow(ch), inUnit(stored.limitLow[ch], c.unit), 1e-9);
         EXPECT_NEAR(f.panel().getAnalogHigh(ch), inUnit(stored.limitHigh[ch], c.unit), 1e-9);
-        EXPECT_NEAR(f.access().analogRangeLow(ch), inUnit(stored.limitLow[ch], c.unit), 1e-9);
-        EXPECT_NEAR(f.access().analogRangeHigh(ch), inUnit(stored.limitHigh[ch], c.unit), 1e-9);
+        EXPECT_NEAR(f.access().gauges().windowLow(ch), inUnit(stored.limitLow[ch], c.unit), 1e-9);
+        EXPECT_NEAR(f.access().gauges().windowHigh(ch), inUnit(stored.limitHigh[ch], c.unit), 1e-9);
     }
     EXPECT_DOUBLE_EQ(f.panel().getOffset(CHANNEL_HUMIDITY), 0.5);
-    EXPECT_DOUBLE_EQ(f.access().analogRangeLow(CHANNEL_HUMIDITY), 40.0);
+    EXPECT_DOUBLE_EQ(f.access().gauges().windowLow(CHANNEL_HUMIDITY), 40.0);
     EXPECT_EQ(f.panel().getExtName(CHANNEL_EXT_TEMPERATURE_1), QStringLiteral("Cellar"));
     EXPECT_EQ(f.panel().getExtName(CHANNEL_EXT_TEMPERATURE_2), QStringLiteral("Attic"));
     EXPECT_TRUE(f.panel().isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_1));

@@ -491,6 +491,14 @@ double SetupPanel::extSensorBox(int channel, ExtSensorBox box, int kind) const
     return w ? boxByKind(w->*box, kind) : 0.0;
 }
 
+void SetupPanel::setThermistorEnabled(int channel, bool enabled)
+{
+    if (const ExtSensorWidgets *w = extSensorWidgets(channel)) {
+        for (QDoubleSpinBox *box : {w->r0, w->t0, w->beta})
+            box->setEnabled(enabled);
+    }
+}
+
 void SetupPanel::setThermR0(int channel, int kind, double value)
 {
     setExtSensorBox(channel, &ExtSensorWidgets::r0, kind, value);

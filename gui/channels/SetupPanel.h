@@ -91,6 +91,8 @@ public:
     void setExtName(int channel, const QString &name);
     QString getExtName(int channel) const;
 
+    // The R0, T0 and B boxes of an external channel (3 or 4).
+    void setThermistorEnabled(int channel, bool enabled);
     void setThermR0(int channel, int kind, double value);
     void setThermT0(int channel, int kind, double value);
     void setThermBeta(int channel, int kind, double value);

@@ -1,5 +1,7 @@
 #include "device/ProbeAdapter.h"
 
+#include "device/driver/KernelSensorDriver.h"
+
 #include <QByteArray>
 
 namespace ProbeAdapter {
@@ -14,10 +16,19 @@ bool isServed(int deviceType)
 {
     return deviceType == DEVICE_TYPE_HQX01 || deviceType == DEVICE_TYPE_HQX01B;
 }
-
-QString text(const ViChar *buffer)
+bool isKernel(int deviceType)
 {
-    return QString::fromLatin1(buffer);
+    return deviceType == DEVICE_TYPE_KERNEL_SENSOR;
+}
+// The kernel sensors' family, a table of functions with the probe drivers' calls.
+const ProbeDriverFunctions &kernel()
+{
+    return KernelSensors::driverFunctions();
+}
+
+QString text(int deviceType, const ViChar *buffer)
+{
+    return deviceType == DEVICE_TYPE_KERNEL_SENSOR ? QString::fromUtf8(buffer) : QString::fromLatin1(buffer);
 }
 
 // Temperature selector of a channel: 1, 2, 3 for channels 1, 3, 4 (first revision),
@@ -38,7 +49,7 @@ ViInt32 temperatureSelector(int deviceType, SENSOR_CHANNEL channel)
     default:
         return 0;
     }
-    return isFirst(deviceType) ? selector : selector + 10;
+    return isFirst(deviceType) || isKernel(deviceType) ? selector : selector + 10;
 }
 
 // Thermistor selector: 3, 4 for channels 3, 4 (first revision), 12, 13 for revision B.
@@ -53,6 +64,8 @@ ViInt32 thermistorSelector(int deviceType, SENSOR_CHANNEL channel)
 
 ViStatus init(int deviceType, const QString &resourceName, ViSession *session)
 {
+    if (isKernel(deviceType))
+        return kernel().init(resourceName.toUtf8().constData(), VI_FALSE, VI_FALSE, session);
     if (!isServed(deviceType))
         return KVHQX_ERROR_PARAMETER;
     const QByteArray resource = resourceName.toLatin1();
@@ -62,6 +75,8 @@ ViStatus init(int deviceType, const QString &resourceName, ViSession *session)
 
 ViStatus close(int deviceType, ViSession session)
 {
+    if (isKernel(deviceType))
+        return kernel().close(session);
     if (!isServed(deviceType))
         return KVHQX_ERROR_PARAMETER;
     return isFirst(deviceType) ? KVHQX_close(session) : KVHQXB_close(session);
@@ -69,53 +84,64 @@ ViStatus close(int deviceType, ViSession session)
 
 ViStatus identify(int deviceType, ViSession session, Identification *identification)
 {
-    if (!isServed(deviceType) || !identification)
+    if ((!isServed(deviceType) && !isKernel(deviceType)) || !identification)
         return KVHQX_ERROR_PARAMETER;
     ViChar manufacturer[kTextSize] = {};
     ViChar name[kTextSize] = {};
     ViChar serial[kTextSize] = {};
     ViChar firmware[kTextSize] = {};
-    const ViStatus status = isFirst(deviceType)
+    const ViStatus status = isKernel(deviceType)
+                                ? kernel().identificationQuery(session, manufacturer, name, serial, firmware)
+                            : isFirst(deviceType)
                                 ? KVHQX_identificationQuery(session, manufacturer, name, serial, firmware)
                                 : KVHQXB_identificationQuery(session, manufacturer, name, serial, firmware);
-    identification->manufacturer = text(manufacturer);
-    identification->deviceName = text(name);
-    identification->serialNumber = text(serial);
-    identification->firmwareRevision = text(firmware);
+    // Kernel sensors name themselves after sysfs paths, which are UTF-8.
+    identification->manufacturer = text(deviceType, manufacturer);
+    identification->deviceName = text(deviceType, name);
+    identification->serialNumber = text(deviceType, serial);
+    identification->firmwareRevision = text(deviceType, firmware);
     return status;
 }
 
 ViStatus revisions(int deviceType, ViSession session, QString *driverRevision, QString *firmwareRevision)
 {
-    if (!isServed(deviceType))
+    if (!isServed(deviceType) && !isKernel(deviceType))
         return KVHQX_ERROR_PARAMETER;
     ViChar driver[kTextSize] = {};
     ViChar firmware[kTextSize] = {};
-    const ViStatus status = isFirst(deviceType) ? KVHQX_revisionQuery(session, driver, firmware)
-                                                : KVHQXB_revisionQuery(session, driver, firmware);
+    const ViStatus status = isKernel(deviceType) ? kernel().revisionQuery(session, driver, firmware)
+                            : isFirst(deviceType) ? KVHQX_revisionQuery(session, driver, firmware)
+                                                  : KVHQXB_revisionQuery(session, driver, firmware);
     if (driverRevision)
-        *driverRevision = text(driver);
+        *driverRevision = text(deviceType, driver);
     if (firmwareRevision)
-        *firmwareRevision = text(firmware);
+        *firmwareRevision = text(deviceType, firmware);
     return status;
 }
 
 QString errorText(int deviceType, ViSession session, ViStatus status)
 {
-    if (!isServed(deviceType))
+    if (!isServed(deviceType) && !isKernel(deviceType))
         return QString();
     ViChar message[kTextSize] = {};
-    if (isFirst(deviceType))
+    if (isKernel(deviceType))
+        kernel().errorMessage(session, status, message);
+    else if (isFirst(deviceType))
         KVHQX_errorMessage(session, status, message);
     else
         KVHQXB_errorMessage(session, status, message);
-    return text(message);
+    return text(deviceType, message);
 }
 
 ViStatus readChannel(int deviceType, ViSession session, SENSOR_CHANNEL channel, ViInt32 attribute, double *value)
 {
-    if (!isServed(deviceType) || !isValidChannel(channel))
+    if ((!isServed(deviceType) && !isKernel(deviceType)) || !isValidChannel(channel))
         return KVHQX_ERROR_PARAMETER;
+    if (isKernel(deviceType)) {
+        return channel == CHANNEL_HUMIDITY
+                   ? kernel().getHumidityData(session, attribute, value)
+                   : kernel().getTemperatureData(session, temperatureSelector(deviceType, channel), attribute, value);
+    }
     if (channel == CHANNEL_HUMIDITY) {
         return isFirst(deviceType) ? KVHQX_getHumidityData(session, attribute, value)
                                    : KVHQXB_getHumidityData(session, attribute, value);
@@ -129,6 +155,8 @@ ViStatus thermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL chan
                           double *r0, double *t0, double *beta)
 {
     const ViInt32 selector = thermistorSelector(deviceType, channel);
+    if (isKernel(deviceType) && selector != 0)
+        return kernel().getThermistorExpParams(session, selector, attribute, r0, t0, beta);
     if (!isServed(deviceType) || selector == 0)
         return KVHQX_ERROR_PARAMETER;
     return isFirst(deviceType) ? KVHQX_getThermistorExpParams(session, selector, attribute, r0, t0, beta)
@@ -139,6 +167,8 @@ ViStatus setThermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL c
                              double beta)
 {
     const ViInt32 selector = thermistorSelector(deviceType, channel);
+    if (isKernel(deviceType) && selector != 0)
+        return kernel().setThermistorExpParams(session, selector, r0, t0, beta);
     if (!isServed(deviceType) || selector == 0)
         return KVHQX_ERROR_PARAMETER;
     return isFirst(deviceType) ? KVHQX_setThermistorExpParams(session, selector, r0, t0, beta)
@@ -147,6 +177,8 @@ ViStatus setThermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL c
 
 ViStatus startMeasurement(int deviceType, ViSession session)
 {
+    if (isKernel(deviceType))
+        return kernel().initiate(session);
     if (!isServed(deviceType))
         return KVHQX_ERROR_PARAMETER;
     return isFirst(deviceType) ? KVHQX_initiate(session) : VI_SUCCESS;
@@ -154,6 +186,8 @@ ViStatus startMeasurement(int deviceType, ViSession session)
 
 ViStatus probeCount(int deviceType, ViUInt32 *count)
 {
+    if (isKernel(deviceType) && count)
+        return kernel().deviceCount(VI_NULL, count);
     if (!isServed(deviceType) || !count)
         return KVHQX_ERROR_PARAMETER;
     return isFirst(deviceType) ? KVHQX_getDeviceCount(VI_NULL, count) : KVHQXB_findRsrc(VI_NULL, count);
@@ -161,12 +195,13 @@ ViStatus probeCount(int deviceType, ViUInt32 *count)
 
 ViStatus probeResource(int deviceType, ViUInt32 index, QString *resource)
 {
-    if (!isServed(deviceType) || !resource)
+    if ((!isServed(deviceType) && !isKernel(deviceType)) || !resource)
         return KVHQX_ERROR_PARAMETER;
-    ViChar text[kTextSize] = {};
-    const ViStatus status = isFirst(deviceType) ? KVHQX_getDeviceResourceString(VI_NULL, index, text)
-                                                : KVHQXB_getRsrcName(VI_NULL, index, text);
-    *resource = QString::fromLatin1(text);
+    ViChar name[kTextSize] = {};
+    const ViStatus status = isKernel(deviceType) ? kernel().resourceName(VI_NULL, index, name)
+                            : isFirst(deviceType) ? KVHQX_getDeviceResourceString(VI_NULL, index, name)
+                                                  : KVHQXB_getRsrcName(VI_NULL, index, name);
+    *resource = text(deviceType, name);
     return status;
 }
 

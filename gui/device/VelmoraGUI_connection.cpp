@@ -275,9 +275,11 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
 
     // Thermistor parameters: the probe's values into the window and the boxes, its
     // minimums and maximums into the boxes' limits. A read that fails leaves what the
-    // boxes held.
+    // boxes held. A device without them (a kernel sensor) shows the boxes disabled; the
+    // values stay as they are, for the files.
     for (int i = 0; i < 2; ++i) {
         const SENSOR_CHANNEL channel = kExternalChannels[i];
+        bool supported = true;
         for (ViInt32 attribute : {KVHQX_ATTR_MINIMUM, KVHQX_ATTR_MAXIMUM, KVHQX_ATTR_CURRENT}) {
             double r0 = 0.0;
             double t0 = 0.0;
@@ -285,6 +287,7 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
             const ViStatus status = ProbeAdapter::thermistorParams(dev ? dev->deviceType : DEVICE_TYPE_OTHER,
                                                                  dev ? dev->handle : HANDLE_NONE, channel,
                                                                  attribute, &r0, &t0, &beta);
+            supported = supported && status != KVHQX_ERROR_NOT_SUPPORTED;
             if (kvhqxIsError(status))
                 deviceDisconnectRequest(true);
             if (status != VI_SUCCESS)
@@ -300,6 +303,8 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
                 m_setupPanel->setThermBeta(channel, attribute, beta);
             }
         }
+        if (m_setupPanel)
+            m_setupPanel->setThermistorEnabled(channel, supported);
     }
     sendHeldThermistorParameters();
     return true;

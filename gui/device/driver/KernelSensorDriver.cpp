@@ -59,7 +59,10 @@ QString boundDriver(const QString &sysPath)
         return driver;
     udev_device *device = udev_device_new_from_syspath(context, QFile::encodeName(sysPath).constData());
     for (udev_device *at = device; at && driver.isEmpty(); at = udev_device_get_parent(at)) {
-        if (const char *name = udev_device_get_driver(at))
+        const char *name = udev_device_get_driver(at);
+        if (!name)
+            name = udev_device_get_property_value(at, "DRIVER");
+        if (name)
             driver = QString::fromUtf8(name);
     }
     if (device)

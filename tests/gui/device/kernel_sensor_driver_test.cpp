@@ -22,52 +22,16 @@
 // Inside the namespace, so that nothing of it reaches the sources built together with this one.
 namespace KernelSensorDriverTests {
 
-const char *const kBme280 = "/sys/devices/platform/soc/fe804000.i2c/i2c-1/1-0076/iio:device0";
-const char *const kHdc1080 = "/sys/devices/platform/soc/fe804000.i2c/i2c-1/1-0040/iio:device1";
-const char *const kSht3x = "/sys/devices/platform/soc/fe804000.i2c/i2c-1/1-0044/hwmon/hwmon2";
-const char *const kDs18b20 = "/sys/devices/w1_bus_master1/28-0316a279c2ff/hwmon/hwmon1";
+using namespace KernelSensorPaths;
+const char *const kBme280 = BME280;
+const char *const kHdc1080 = HDC1080;
+const char *const kSht3x = SHT3X;
+const char *const kDs18b20 = DS18B20;
 constexpr int kKernel = DEVICE_TYPE_KERNEL_SENSOR;
 
-// Sets an environment variable for the lifetime of the scope.
-class EnvironmentScope
-{
-public:
-    EnvironmentScope(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentScope()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
-
-class KernelSensorFamily : public ::testing::Test
+class KernelSensorFamily : public KernelSensorBedTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!underUmockdevPreload())
-            return;
-        bed = umockdev_testbed_new();
-        for (const char *fixture : {"bme280-iio.umockdev", "hdc1080-iio-raw.umockdev", "sht3x-hwmon.umockdev",
-                                    "ds18b20-w1-hwmon.umockdev", "coretemp-hwmon.umockdev"})
-            addKernelSensorFixture(bed, fixture);
-    }
-    void TearDown() override
-    {
-        if (bed)
-            g_object_unref(bed);
-    }
     ViSession open(const char *resource)
     {
         ViSession session = VI_NULL;
@@ -89,7 +53,6 @@ protected:
                + QLatin1Char('/') + QLatin1String(attribute);
     }
 
-    UMockdevTestbed *bed = nullptr;
     EnvironmentScope filter{"VELMORA_KERNEL_SENSORS", ""};
     // No simulated probe: the connection finds the kernel sensors alone.
     SimProbeFixture noProbes{QList<SimProbeBuilder>{}};
@@ -243,7 +206,7 @@ TEST_F(KernelSensorFamily, TheChipsPublishedRangeAndFurtherTemperatures)
 
     // The processor's sensor, opened by its resource although the filter hides it:
     // the second and third temperatures are the external channels.
-    const ViSession core = open("/sys/devices/platform/coretemp.0/hwmon/hwmon3");
+    const ViSession core = open(CORETEMP);
     const double internal = read(core, CHANNEL_TEMPERATURE);
     const double first = read(core, CHANNEL_EXT_TEMPERATURE_1);
     const double second = read(core, CHANNEL_EXT_TEMPERATURE_2);

@@ -12,6 +12,7 @@
 #include <sys/utsname.h>
 
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -19,6 +20,9 @@ namespace KernelSensors {
 namespace {
 
 using Lock = std::lock_guard<std::mutex>;
+
+// A reading that takes this long is worth a trace line.
+constexpr long long kSlowReadMs = 20;
 
 struct Session {
     SensorLayout layout;
@@ -107,8 +111,14 @@ ViStatus readSlot(ViSession session, Slot slot, ViInt32 attribute, ViPReal64 val
         *value = attribute == KVHQX_ATTR_MINIMUM ? source.minimum : source.maximum;
         return VI_SUCCESS;
     }
-    // The lock is not held here: a slow sensor keeps no other caller waiting.
+    // The lock is not held here: a slow sensor keeps no other caller waiting. A reading
+    // that keeps the caller waiting long is traced (the caller is the GUI thread).
+    const auto started = std::chrono::steady_clock::now();
     const Reading reading = read(source);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    if (took.count() >= kSlowReadMs)
+        qWarning("Kernel sensor %s: reading %s took %lld ms", qPrintable(device), qPrintable(source.channel),
+                 static_cast<long long>(took.count()));
     if (reading.ok) {
         *value = reading.value;
         return VI_SUCCESS;

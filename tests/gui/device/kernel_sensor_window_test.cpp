@@ -19,6 +19,7 @@
 #include <QDoubleSpinBox>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,71 @@ TEST_F(KernelSensorWindow, ASensorThatGoesIsSuspendedReconnectedOrLost)
     w.tick(11);
     EXPECT_EQ(w.access().currentDevice().handle, HANDLE_NONE);
     EXPECT_EQ(w.messageCount(kDisconnectTitle), 1);
+}
+
+TEST_F(KernelSensorWindow, LogsItsValuesToTheLoggingFile)
+{
+    if (ranUnderPreload(VELMORA_UMOCKDEV_WRAPPER))
+        return;
+    EnvironmentScope only("VELMORA_KERNEL_SENSORS", "hdc1080");
+    QTemporaryDir dir;
+    WindowFixture &w = window();
+    w.start();
+    ASSERT_EQ(w.access().currentDevice().deviceName, QStringLiteral("hdc1080 on i2c-1"));
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    w.prompt().answerFile(path, QStringLiteral("Text Files (*.txt)"));
+    w.window().savePathBrowseClicked();
+    w.configure(1, false);
+    w.tick(2);
+    w.startLogging();
+    w.tick(3);
+    umockdev_testbed_set_attribute(bed, HDC1080, "in_humidityrelative_raw", "39322\n"); // 60.0 %
+    w.tick(2);
+    w.stopLogging();
+
+    ASSERT_GE(w.series(CHANNEL_TEMPERATURE).size(), 4);
+    EXPECT_NEAR(w.series(CHANNEL_TEMPERATURE).first().y(), 25.46, 1e-9);
+    EXPECT_NEAR(w.series(CHANNEL_HUMIDITY).first().y(), 50.0, 1e-9);
+    EXPECT_NEAR(w.series(CHANNEL_HUMIDITY).last().y(), 60.0, 1e-9);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("hdc1080 on i2c-1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("25.46")) << text.toStdString();
+    EXPECT_TRUE(text.contains("60.00")) << text.toStdString();
+}
+
+TEST_F(KernelSensorWindow, ThermistorBoxesFollowTheConnectedDevice)
+{
+    if (ranUnderPreload(VELMORA_UMOCKDEV_WRAPPER))
+        return;
+    EnvironmentScope only("VELMORA_KERNEL_SENSORS", "bme280");
+    WindowFixture &w = window();
+    w.probes(SimProbeBuilder::revisionB("B0001"));
+    w.start();
+    // The probe is listed first, the kernel sensor after it.
+    ASSERT_EQ(w.access().deviceList().size(), 2);
+    EXPECT_EQ(w.access().deviceList().at(1).deviceType, DEVICE_TYPE_KERNEL_SENSOR);
+    ASSERT_EQ(w.access().currentDevice().serialNumber, QStringLiteral("B0001"));
+    EXPECT_TRUE(w.panelBox(QStringLiteral("r0Box_1"))->isEnabled());
+
+    DEVICE_SETTINGS sensor = w.access().deviceList().at(1);
+    w.window().deviceChange(&sensor);
+    ASSERT_EQ(w.access().currentDevice().deviceType, DEVICE_TYPE_KERNEL_SENSOR);
+    EXPECT_FALSE(w.panelBox(QStringLiteral("r0Box_1"))->isEnabled());
+    EXPECT_FALSE(w.panelBox(QStringLiteral("betaBox_2"))->isEnabled());
+    // A parameter typed while the sensor is connected changes nothing on it and no
+    // warning appears; the value is kept for the files.
+    w.window().sensThermR0Changed_1(12000.0);
+    EXPECT_DOUBLE_EQ(w.access().thermR0(0), 12000.0);
+    EXPECT_TRUE(isOpenHandle(w.access().currentDevice().handle));
+    EXPECT_TRUE(w.prompt().messages().isEmpty());
+
+    DEVICE_SETTINGS probe = w.access().deviceList().at(0);
+    w.window().deviceChange(&probe);
+    ASSERT_EQ(w.access().currentDevice().serialNumber, QStringLiteral("B0001"));
+    EXPECT_TRUE(w.panelBox(QStringLiteral("r0Box_1"))->isEnabled());
+    EXPECT_TRUE(w.panelBox(QStringLiteral("betaBox_2"))->isEnabled());
 }
 
 class KernelSensorArrival : public KernelSensorWindow

@@ -11,10 +11,18 @@
 #include <libudev.h>
 #include <sys/utsname.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
 
 namespace KernelSensors {
 namespace {
@@ -27,7 +35,110 @@ constexpr long long kSlowReadMs = 20;
 struct Session {
     SensorLayout layout;
     QString driver; // the kernel driver bound to the chip ("bmp280"); empty when none is known
+    // Slots whose readings took kSlowReadMs or more: read ahead from then on, and the
+    // reading handed out last.
+    std::array<bool, SLOT_COUNT> slow{};
+    std::array<Reading, SLOT_COUNT> last{};
 };
+
+// Readings of slow sensors taken by a thread of their own, so that the caller (the GUI
+// thread) does not wait for the chip: a request is read in the background, and its
+// reading is taken at the next call. One thread serves every session; it starts at
+// the first request and reads one request at a time. It is never joined: a sysfs read
+// may not return (a hung bus), and the program must still end; the thread shares the
+// state it works on, so that it may outlive this object.
+class ReadAhead
+{
+public:
+    using Key = std::pair<ViSession, int>; // session, slot
+
+    ~ReadAhead()
+    {
+        {
+            Lock lock(m_state->mutex);
+            m_state->stopping = true;
+        }
+        m_state->wake.notify_all();
+    }
+
+    // Asks for a reading of source, unless one for key is already asked for.
+    void request(const Key &key, const ReadingSource &source)
+    {
+        State &state = *m_state;
+        Lock lock(state.mutex);
+        if (state.stopping || !state.pending.insert(key).second)
+            return;
+        state.queue.emplace_back(key, source);
+        if (!state.started) {
+            state.started = true;
+            std::thread([shared = m_state] { run(*shared); }).detach();
+        }
+        state.wake.notify_one();
+    }
+
+    // The reading taken for key since the last take; false when there is none yet.
+    bool take(const Key &key, Reading *reading)
+    {
+        Lock lock(m_state->mutex);
+        const auto found = m_state->done.find(key);
+        if (found == m_state->done.end())
+            return false;
+        *reading = found->second;
+        m_state->done.erase(found);
+        return true;
+    }
+
+    // Drops everything of a closed session; a reading under way is dropped when it ends.
+    void forget(ViSession session)
+    {
+        State &state = *m_state;
+        Lock lock(state.mutex);
+        auto ofSession = [session](const Key &key) { return key.first == session; };
+        for (auto at = state.pending.begin(); at != state.pending.end();)
+            at = ofSession(*at) ? state.pending.erase(at) : std::next(at);
+        for (auto at = state.done.begin(); at != state.done.end();)
+            at = ofSession(at->first) ? state.done.erase(at) : std::next(at);
+        state.queue.erase(std::remove_if(state.queue.begin(), state.queue.end(),
+                                         [&](const std::pair<Key, ReadingSource> &r) { return ofSession(r.first); }),
+                          state.queue.end());
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool started = false;
+        bool stopping = false;
+        std::deque<std::pair<Key, ReadingSource>> queue;
+        std::set<Key> pending; // asked for and not yet read (nor forgotten)
+        std::map<Key, Reading> done;
+    };
+
+    static void run(State &state)
+    {
+        std::unique_lock<std::mutex> lock(state.mutex);
+        for (;;) {
+            state.wake.wait(lock, [&state] { return state.stopping || !state.queue.empty(); });
+            if (state.stopping)
+                return;
+            const std::pair<Key, ReadingSource> next = state.queue.front();
+            state.queue.pop_front();
+            lock.unlock();
+            const Reading reading = read(next.second);
+            lock.lock();
+            if (state.pending.erase(next.first))
+                state.done[next.first] = reading;
+        }
+    }
+
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+ReadAhead &readAhead()
+{
+    static ReadAhead instance;
+    return instance;
+}
 
 // The sensors of the last count and the open sessions.
 struct Bus {
@@ -86,6 +197,17 @@ ViStatus onSession(ViSession session, Action action)
     return action(found->second);
 }
 
+// The status (and value) of a reading.
+ViStatus answer(const Reading &reading, const QString &device, ViPReal64 value)
+{
+    if (reading.ok) {
+        *value = reading.value;
+        return VI_SUCCESS;
+    }
+    qWarning("Kernel sensor %s: %s", qPrintable(device), qPrintable(reading.problem));
+    return statusOfReadError(reading.error);
+}
+
 ViStatus readSlot(ViSession session, Slot slot, ViInt32 attribute, ViPReal64 value)
 {
     if (!validAttribute(attribute) || !value)
@@ -111,21 +233,42 @@ ViStatus readSlot(ViSession session, Slot slot, ViInt32 attribute, ViPReal64 val
         *value = attribute == KVHQX_ATTR_MINIMUM ? source.minimum : source.maximum;
         return VI_SUCCESS;
     }
-    // The lock is not held here: a slow sensor keeps no other caller waiting. A reading
-    // that keeps the caller waiting long is traced (the caller is the GUI thread).
-    const auto started = std::chrono::steady_clock::now();
-    const Reading reading = read(source);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    if (took.count() >= kSlowReadMs)
-        qWarning("Kernel sensor %s: reading %s took %lld ms", qPrintable(device), qPrintable(source.channel),
-                 static_cast<long long>(took.count()));
-    if (reading.ok) {
-        *value = reading.value;
-        return VI_SUCCESS;
+    // A slot found slow answers the reading taken in the background since the last
+    // call (or, while none is there yet, the one it answered last) and asks for the next.
+    const ReadAhead::Key key{session, static_cast<int>(slot)};
+    Reading reading;
+    bool slow = false;
+    onSession(session, [&](Session &s) {
+        slow = s.slow[static_cast<size_t>(slot)];
+        if (slow) {
+            Reading &last = s.last[static_cast<size_t>(slot)];
+            if (readAhead().take(key, &reading))
+                last = reading;
+            else
+                reading = last;
+        }
+        return ViStatus(VI_SUCCESS);
+    });
+    if (slow) {
+        readAhead().request(key, source);
+        return answer(reading, device, value);
     }
-    const ViStatus status = statusOfReadError(reading.error);
-    qWarning("Kernel sensor %s: %s", qPrintable(device), qPrintable(reading.problem));
-    return status;
+
+    // Otherwise the file is read here, without the lock: a slow sensor keeps no other
+    // caller waiting. A slot whose reading took long is read ahead from now on.
+    const auto started = std::chrono::steady_clock::now();
+    reading = read(source);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    if (took.count() >= kSlowReadMs) {
+        qWarning("Kernel sensor %s: reading %s took %lld ms; it is read in the background from now on",
+                 qPrintable(device), qPrintable(source.channel), static_cast<long long>(took.count()));
+        onSession(session, [&](Session &s) {
+            s.slow[static_cast<size_t>(slot)] = true;
+            s.last[static_cast<size_t>(slot)] = reading;
+            return ViStatus(VI_SUCCESS);
+        });
+    }
+    return answer(reading, device, value);
 }
 
 ViStatus kInit(ViRsrc resource, ViBoolean, ViBoolean, ViPSession session)
@@ -156,6 +299,7 @@ ViStatus kInit(ViRsrc resource, ViBoolean, ViBoolean, ViPSession session)
 
 ViStatus kClose(ViSession session)
 {
+    readAhead().forget(session);
     Lock lock(bus().mutex);
     return bus().sessions.erase(session) ? VI_SUCCESS : KVHQX_ERROR_INVALID_SESSION;
 }

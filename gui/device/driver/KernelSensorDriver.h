@@ -20,8 +20,11 @@
 //   thermistor calls             KVHQX_ERROR_NOT_SUPPORTED
 //   initiate                     success (the kernel measures on its own)
 //
-// A failed read answers the status of its errno (statusOfReadError). Safe to call from
-// any thread; a read holds no lock while it waits on sysfs.
+// A failed read answers the status of its errno (statusOfReadError). A slot whose reading
+// took 20 ms or more is read ahead from then on by a thread of the family: a call answers
+// at once with the reading taken since the last call (the last one while the next is
+// under way), so a slow chip (a DS18B20 takes 750 ms) does not hold up the caller. Safe to
+// call from any thread; a read holds no lock while it waits on sysfs.
 
 #include "device/driver/KernelSensorLayout.h"
 #include "device/driver/ProbeDriverFunctions.h"

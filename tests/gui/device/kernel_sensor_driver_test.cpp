@@ -16,8 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
 
 // Inside the namespace, so that nothing of it reaches the sources built together with this one.
 namespace KernelSensorDriverTests {
@@ -313,6 +321,101 @@ TEST_F(KernelSensorFamily, ReadTime)
         EXPECT_LT(microseconds, 1000.0);
         ProbeAdapter::close(kKernel, session);
     }
+}
+
+// A sensor whose reading takes long: its attribute is a pipe that a writer fills after
+// a delay, as a chip that converts on every read answers late.
+class SlowAttributeWriter
+{
+public:
+    SlowAttributeWriter(const QString &path, const QList<QByteArray> &values, int delayMs)
+        : m_path(QFile::encodeName(path)), m_values(values), m_delayMs(delayMs)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    // After the values: a reader that still waits for the pipe (the read-ahead asks for
+    // the next reading as soon as it hands one out) gets an empty answer, so that no
+    // thread stays blocked in umockdev's preload.
+    ~SlowAttributeWriter()
+    {
+        m_thread.join();
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            const int fd = static_cast<int>(
+                ::syscall(SYS_openat, AT_FDCWD, m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    void run()
+    {
+        for (const QByteArray &value : m_values) {
+            // Opening for writing waits for the reader. Straight to the kernel: umockdev's
+            // preload holds a lock through every open(), which the reader's holds.
+            const int fd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, m_path.constData(), O_WRONLY | O_CLOEXEC));
+            if (fd < 0)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_delayMs));
+            const ssize_t written = ::write(fd, value.constData(), static_cast<size_t>(value.size()));
+            (void)written;
+            ::close(fd);
+        }
+    }
+
+    QByteArray m_path;
+    QList<QByteArray> m_values;
+    int m_delayMs;
+    std::thread m_thread;
+};
+
+qint64 msSince(const QElapsedTimer &timer)
+{
+    return timer.elapsed();
+}
+
+TEST_F(KernelSensorFamily, ASlowSensorIsReadAheadOffTheCallersThread)
+{
+    if (ranUnderPreload(VELMORA_UMOCKDEV_WRAPPER))
+        return;
+    const ViSession session = open(kBme280);
+    const QString file = bedFile(kBme280, "in_temp_input");
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0644), 0);
+    constexpr int kDelayMs = 300;
+    SlowAttributeWriter writer(file, {"30000\n", "31000\n", "32000\n"}, kDelayMs);
+
+    // The first reading waits for the chip, and shows the slot to be slow.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_DOUBLE_EQ(read(session, CHANNEL_TEMPERATURE), 30.0);
+    EXPECT_GE(msSince(timer), kDelayMs - 50);
+    // From now on a call answers at once: the last reading while the next is under way,
+    timer.restart();
+    EXPECT_DOUBLE_EQ(read(session, CHANNEL_TEMPERATURE), 30.0);
+    EXPECT_DOUBLE_EQ(read(session, CHANNEL_TEMPERATURE), 30.0);
+    EXPECT_LT(msSince(timer), kDelayMs / 2);
+    // then the reading taken in the background.
+    QElapsedTimer waited;
+    waited.start();
+    double value = 30.0;
+    while (value == 30.0 && waited.elapsed() < 5000) {
+        QThread::msleep(20);
+        timer.restart();
+        value = read(session, CHANNEL_TEMPERATURE);
+        EXPECT_LT(msSince(timer), kDelayMs / 2);
+    }
+    EXPECT_DOUBLE_EQ(value, 31.0);
+    // The humidity, a quick file, is still read at once.
+    EXPECT_DOUBLE_EQ(read(session, CHANNEL_HUMIDITY), 45.123);
+    // The reading asked for last is under way; closing drops it.
+    waited.restart();
+    while (waited.elapsed() < 5000 && read(session, CHANNEL_TEMPERATURE) != 32.0)
+        QThread::msleep(20);
+    EXPECT_EQ(ProbeAdapter::close(kKernel, session), VI_SUCCESS);
 }
 
 } // namespace KernelSensorDriverTests

@@ -12,13 +12,15 @@ bool isFirst(int deviceType)
 {
     return deviceType == DEVICE_TYPE_HQX01;
 }
-bool isServed(int deviceType)
-{
-    return deviceType == DEVICE_TYPE_HQX01 || deviceType == DEVICE_TYPE_HQX01B;
-}
 bool isKernel(int deviceType)
 {
     return deviceType == DEVICE_TYPE_KERNEL_SENSOR;
+}
+// One of the three families serves the device (the kernel sensors' calls are handled
+// before the probe revisions' in every function below).
+bool isServed(int deviceType)
+{
+    return deviceType == DEVICE_TYPE_HQX01 || deviceType == DEVICE_TYPE_HQX01B || isKernel(deviceType);
 }
 // The kernel sensors' family, a table of functions with the probe drivers' calls.
 const ProbeDriverFunctions &kernel()
@@ -84,7 +86,7 @@ ViStatus close(int deviceType, ViSession session)
 
 ViStatus identify(int deviceType, ViSession session, Identification *identification)
 {
-    if ((!isServed(deviceType) && !isKernel(deviceType)) || !identification)
+    if (!isServed(deviceType) || !identification)
         return KVHQX_ERROR_PARAMETER;
     ViChar manufacturer[kTextSize] = {};
     ViChar name[kTextSize] = {};
@@ -105,7 +107,7 @@ ViStatus identify(int deviceType, ViSession session, Identification *identificat
 
 ViStatus revisions(int deviceType, ViSession session, QString *driverRevision, QString *firmwareRevision)
 {
-    if (!isServed(deviceType) && !isKernel(deviceType))
+    if (!isServed(deviceType))
         return KVHQX_ERROR_PARAMETER;
     ViChar driver[kTextSize] = {};
     ViChar firmware[kTextSize] = {};
@@ -121,7 +123,7 @@ ViStatus revisions(int deviceType, ViSession session, QString *driverRevision, Q
 
 QString errorText(int deviceType, ViSession session, ViStatus status)
 {
-    if (!isServed(deviceType) && !isKernel(deviceType))
+    if (!isServed(deviceType))
         return QString();
     ViChar message[kTextSize] = {};
     if (isKernel(deviceType))
@@ -135,7 +137,7 @@ QString errorText(int deviceType, ViSession session, ViStatus status)
 
 ViStatus readChannel(int deviceType, ViSession session, SENSOR_CHANNEL channel, ViInt32 attribute, double *value)
 {
-    if ((!isServed(deviceType) && !isKernel(deviceType)) || !isValidChannel(channel))
+    if (!isServed(deviceType) || !isValidChannel(channel))
         return KVHQX_ERROR_PARAMETER;
     if (isKernel(deviceType)) {
         return channel == CHANNEL_HUMIDITY
@@ -195,7 +197,7 @@ ViStatus probeCount(int deviceType, ViUInt32 *count)
 
 ViStatus probeResource(int deviceType, ViUInt32 index, QString *resource)
 {
-    if ((!isServed(deviceType) && !isKernel(deviceType)) || !resource)
+    if (!isServed(deviceType) || !resource)
         return KVHQX_ERROR_PARAMETER;
     ViChar name[kTextSize] = {};
     const ViStatus status = isKernel(deviceType) ? kernel().resourceName(VI_NULL, index, name)

@@ -238,7 +238,7 @@ ViStatus readSlot(ViSession session, Slot slot, ViInt32 attribute, ViPReal64 val
     const ReadAhead::Key key{session, static_cast<int>(slot)};
     Reading reading;
     bool slow = false;
-    onSession(session, [&](Session &s) {
+    const ViStatus open = onSession(session, [&](Session &s) {
         slow = s.slow[static_cast<size_t>(slot)];
         if (slow) {
             Reading &last = s.last[static_cast<size_t>(slot)];
@@ -249,6 +249,8 @@ ViStatus readSlot(ViSession session, Slot slot, ViInt32 attribute, ViPReal64 val
         }
         return ViStatus(VI_SUCCESS);
     });
+    if (open != VI_SUCCESS) // closed meanwhile by another thread
+        return open;
     if (slow) {
         readAhead().request(key, source);
         return answer(reading, device, value);

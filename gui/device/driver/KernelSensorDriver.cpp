@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -29,8 +30,11 @@ namespace {
 
 using Lock = std::lock_guard<std::mutex>;
 
-// A reading that takes this long is worth a trace line.
-constexpr long long kSlowReadMs = 20;
+std::atomic<int> &slowReadingMs()
+{
+    static std::atomic<int> ms{SLOW_READING_MS};
+    return ms;
+}
 
 struct Session {
     SensorLayout layout;
@@ -261,7 +265,7 @@ ViStatus readSlot(ViSession session, Slot slot, ViInt32 attribute, ViPReal64 val
     const auto started = std::chrono::steady_clock::now();
     reading = read(source);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    if (took.count() >= kSlowReadMs) {
+    if (took.count() >= slowReadingMs().load()) {
         qWarning("Kernel sensor %s: reading %s took %lld ms; it is read in the background from now on",
                  qPrintable(device), qPrintable(source.channel), static_cast<long long>(took.count()));
         onSession(session, [&](Session &s) {
@@ -477,6 +481,11 @@ QString kernelRelease()
     if (uname(&names) != 0)
         return QString();
     return QString::fromLocal8Bit(names.release);
+}
+
+int setSlowReadingMs(int ms)
+{
+    return slowReadingMs().exchange(ms);
 }
 
 int openSessionCount()

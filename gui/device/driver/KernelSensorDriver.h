@@ -56,6 +56,12 @@ QStringList channelMapping(const QString &resource);
 // The kernel release (uname -r).
 QString kernelRelease();
 
+// From how long a reading on a slot is read ahead (SLOW_READING_MS); answers the value
+// before. Tests on loaded machines raise it, so that a scheduling delay does not make a
+// quick file slow.
+constexpr int SLOW_READING_MS = 20;
+int setSlowReadingMs(int ms);
+
 int openSessionCount();
 
 } // namespace KernelSensors

@@ -5,6 +5,7 @@
 #include <umockdev.h>
 
 #include "UmockdevPreload.h"
+#include "device/driver/KernelSensorDriver.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -45,6 +46,9 @@ protected:
     {
         if (!underUmockdevPreload())
             return;
+        // A reading delayed by a busy machine must not turn a file into a slow sensor
+        // whose values come one reading late; the test of slow sensors sets it back.
+        previousSlowReadingMs = KernelSensors::setSlowReadingMs(60000);
         bed = umockdev_testbed_new();
         for (const char *fixture : fixtures())
             addKernelSensorFixture(bed, fixture);
@@ -53,9 +57,12 @@ protected:
     {
         if (bed)
             g_object_unref(bed);
+        if (previousSlowReadingMs > 0)
+            KernelSensors::setSlowReadingMs(previousSlowReadingMs);
     }
 
     UMockdevTestbed *bed = nullptr;
+    int previousSlowReadingMs = 0;
 };
 
 // Sets an environment variable for the lifetime of the scope.

@@ -381,6 +381,7 @@ TEST_F(KernelSensorFamily, ASlowSensorIsReadAheadOffTheCallersThread)
 {
     if (ranUnderPreload(VELMORA_UMOCKDEV_WRAPPER))
         return;
+    KernelSensors::setSlowReadingMs(KernelSensors::SLOW_READING_MS);
     const ViSession session = open(kBme280);
     const QString file = bedFile(kBme280, "in_temp_input");
     ASSERT_TRUE(QFile::remove(file));

@@ -57,8 +57,10 @@ protected:
     // The file behind a sysfs attribute of the test bed.
     QString bedFile(const char *sysPath, const char *attribute) const
     {
-        return QString::fromUtf8(umockdev_testbed_get_root_dir(bed)) + QLatin1String(sysPath)
-               + QLatin1Char('/') + QLatin1String(attribute);
+        gchar *root = umockdev_testbed_get_root_dir(bed); // a copy, ours to free
+        const QString file = QString::fromUtf8(root) + QLatin1String(sysPath) + QLatin1Char('/') + QLatin1String(attribute);
+        g_free(root);
+        return file;
     }
 
     EnvironmentScope filter{"VELMORA_KERNEL_SENSORS", ""};

@@ -479,6 +479,14 @@ double SetupPanel::extSensorBox(SENSOR_CHANNEL channel, ExtSensorBox field, Setu
     return w ? boxPart(w->*field, box) : 0.0;
 }
 
+void SetupPanel::setThermistorEnabled(SENSOR_CHANNEL channel, bool enabled)
+{
+    if (const ExtSensorWidgets *w = extSensorWidgets(channel)) {
+        for (QDoubleSpinBox *box : {w->r0, w->t0, w->beta})
+            box->setEnabled(enabled);
+    }
+}
+
 void SetupPanel::setThermR0(SENSOR_CHANNEL channel, SetupBox box, double value)
 {
     setExtSensorBox(channel, &ExtSensorWidgets::r0, box, value);

@@ -93,6 +93,9 @@ public:
     void setExtName(SENSOR_CHANNEL channel, const QString &name);
     QString getExtName(SENSOR_CHANNEL channel) const;
 
+    // The R0, T0 and B boxes of an external channel, enabled or not (a probe without
+    // thermistors shows them disabled).
+    void setThermistorEnabled(SENSOR_CHANNEL channel, bool enabled);
     void setThermR0(SENSOR_CHANNEL channel, SetupBox box, double value);
     void setThermT0(SENSOR_CHANNEL channel, SetupBox box, double value);
     void setThermBeta(SENSOR_CHANNEL channel, SetupBox box, double value);

@@ -1,6 +1,7 @@
 #include "device/DeviceArrival.h"
 
 #include "device/DeviceArrivalUdev.h"
+#include "device/driver/KernelSensorDriver.h"
 
 #include <QStringList>
 
@@ -26,6 +27,17 @@ bool isProbeDevicePath(const QString &path)
         return false;
     return product.contains(QLatin1String("80F8")) || product.contains(QLatin1String("80F0")) ||
            product.contains(QLatin1String("80FA"));
+}
+
+bool isKernelSensorDevicePath(const QString &path)
+{
+    KernelSensors::Interface interface = KernelSensors::Interface::Iio;
+    return KernelSensors::interfaceOfResource(path, &interface);
+}
+
+bool isArrivalOfProbe(const QString &path)
+{
+    return isProbeDevicePath(path) || isKernelSensorDevicePath(path);
 }
 
 void setDeviceArrivalFactory(DeviceArrivalFactory factory)

@@ -1,5 +1,8 @@
 #include "device/DeviceArrivalUdev.h"
 
+#include "device/driver/KernelSensorDiscovery.h"
+#include "device/driver/KernelSensorDriver.h"
+
 #include <QSocketNotifier>
 #include <QStringList>
 
@@ -66,6 +69,18 @@ QString arrivalPathForUdevEvent(const UdevUsbEvent &event)
     return usbDeviceInterfacePath(vendor, product, instance);
 }
 
+QString arrivalPathForKernelSensor(const QString &action, const QString &sysPath)
+{
+    KernelSensors::Interface interface = KernelSensors::Interface::Iio;
+    if (action != QLatin1String("add") || !KernelSensors::interfaceOfResource(sysPath, &interface))
+        return QString();
+    KernelSensors::SensorLayout layout;
+    if (!KernelSensors::readLayout(QString(), sysPath, interface, &layout, nullptr)
+        || !KernelSensors::offered(layout, KernelSensors::filterFromEnvironment()))
+        return QString();
+    return sysPath;
+}
+
 UdevArrivalSource::UdevArrivalSource(QObject *parent) : DeviceArrivalSource(parent) {}
 
 UdevArrivalSource::~UdevArrivalSource()
@@ -93,6 +108,11 @@ int UdevArrivalSource::start()
     if (!m_monitor)
         return errnoOr(ENODEV);
     int result = udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "usb", "usb_device");
+    // The kernel's temperature and humidity sensors.
+    for (const char *subsystem : {"iio", "hwmon"}) {
+        if (result >= 0)
+            result = udev_monitor_filter_add_match_subsystem_devtype(m_monitor, subsystem, nullptr);
+    }
     if (result >= 0)
         result = udev_monitor_enable_receiving(m_monitor);
     if (result < 0) {
@@ -119,6 +139,14 @@ void UdevArrivalSource::readMonitor()
 
 void UdevArrivalSource::reportDevice(udev_device *device)
 {
+    const QString subsystem = text(udev_device_get_subsystem(device));
+    if (subsystem == QLatin1String("iio") || subsystem == QLatin1String("hwmon")) {
+        const QString path = arrivalPathForKernelSensor(text(udev_device_get_action(device)),
+                                                        text(udev_device_get_syspath(device)));
+        if (!path.isNull())
+            emit deviceArrived(kDeviceInterfaceBroadcast, path);
+        return;
+    }
     UdevUsbEvent event;
     event.action = text(udev_device_get_action(device));
     event.devType = text(udev_device_get_devtype(device));

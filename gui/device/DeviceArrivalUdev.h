@@ -1,9 +1,12 @@
 #pragma once
 
-// Device arrivals from udev: a monitor on the "usb" subsystem, read in the GUI thread
-// whenever its socket has data. Every "add" of a whole USB device (not of one of its
-// interfaces) is reported as a device-interface arrival with a path built from the
-// device's vendor id, product id and serial number.
+// Device arrivals from udev: a monitor on the "usb", "iio" and "hwmon" subsystems, read
+// in the GUI thread whenever its socket has data. Every "add" of a whole USB device (not
+// of one of its interfaces) is reported as a device-interface arrival with a path built
+// from the device's vendor id, product id and serial number; every "add" of a kernel
+// temperature or humidity sensor that the kernel sensor filter offers
+// (KernelSensorDiscovery.h) as one with the sensor's sysfs path. A sensor that goes is
+// not reported: its next read fails and the connection's error rules take over.
 
 #include "device/DeviceArrival.h"
 
@@ -37,6 +40,11 @@ QString usbDeviceInterfacePath(const QString &vendor, const QString &product, co
 // PRODUCT property when those are missing; the instance is the serial number, or the
 // device's sysfs name when it has none.
 QString arrivalPathForUdevEvent(const UdevUsbEvent &event);
+
+// The device path a kernel sensor's event reports as an arrival ("/sys/devices/…"), or a
+// null string: only "add" of an IIO or hwmon sensor node that reads a temperature or a
+// humidity and that the filter of VELMORA_KERNEL_SENSORS offers.
+QString arrivalPathForKernelSensor(const QString &action, const QString &sysPath);
 
 class UdevArrivalSource : public DeviceArrivalSource
 {

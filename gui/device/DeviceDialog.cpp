@@ -62,7 +62,11 @@ void DeviceDialog::setDeviceList(const DeviceList *list, const DEVICE_SETTINGS *
         QDoubleClickToolButton *button = new QDoubleClickToolButton(ui->groupBox);
         button->setFixedSize(kButtonSize);
         button->setFont(QFont(QString::fromLatin1(kButtonFont), kButtonFontPoints));
-        button->setText(record.deviceName + QLatin1Char('\n') + record.serialNumber);
+        QString text = record.deviceName + QLatin1Char('\n') + record.serialNumber;
+        const QString kind = deviceKindText(record);
+        if (!kind.isEmpty())
+            text += QLatin1Char('\n') + kind;
+        button->setText(text);
         const QString picture = productPicture(record.deviceType);
         if (!picture.isEmpty())
             button->setIcon(QIcon(picture));

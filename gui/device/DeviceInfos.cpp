@@ -1,5 +1,6 @@
 #include "device/DeviceInfos.h"
 
+#include "device/driver/KernelSensorDriver.h"
 #include "device/driver/ProbeDriverBackend.h"
 #include "ui_DeviceInfos.h"
 
@@ -38,14 +39,30 @@ void DeviceInfos::retranslateLabels()
 void DeviceInfos::setDevice(DEVICE_SETTINGS device)
 {
     QString backend;
-    if (device.deviceType == DEVICE_TYPE_HQX01)
+    QStringList mapping;
+    if (device.deviceType == DEVICE_TYPE_HQX01) {
         backend = ProbeDriverBackend::describe(ProbeRevision::First);
-    else if (device.deviceType == DEVICE_TYPE_HQX01B)
+    } else if (device.deviceType == DEVICE_TYPE_HQX01B) {
         backend = ProbeDriverBackend::describe(ProbeRevision::B);
+    } else if (device.deviceType == DEVICE_TYPE_KERNEL_SENSOR) {
+        backend = KernelSensors::backendText(device.resourceName);
+        mapping = KernelSensors::channelMapping(device.resourceName);
+    }
     const QString values[Rows] = {device.manufacturer, device.deviceName, device.serialNumber,
                                   device.firmwareRevision, device.driverRevision, backend};
     for (int row = 0; row < Rows; ++row)
         m_model->setData(m_model->index(row, 1), values[row], Qt::EditRole);
+
+    // A kernel sensor also shows which of its readings each channel shows, one row a
+    // channel ("Internal temperature:", "in_temp (in_temp_input)").
+    m_model->setRowCount(Rows + mapping.size());
+    for (int i = 0; i < mapping.size(); ++i) {
+        const QString &line = mapping.at(i);
+        const int colon = line.indexOf(QLatin1String(": "));
+        m_model->setData(m_model->index(Rows + i, 0), line.left(colon + 1));
+        m_model->setData(m_model->index(Rows + i, 1), line.mid(colon + 2));
+    }
+    ui->treeView_Infos->resizeColumnToContents(0);
 }
 
 void DeviceInfos::changeEvent(QEvent *event)

@@ -13,8 +13,9 @@ class DeviceInfosClass;
 }
 
 // Shows the identification of the connected probe as a table of parameter and value,
-// and which driver backend (a loaded driver library or the simulated probes) serves
-// it. The values stay until the next setDevice; a disconnect does not clear them.
+// and which driver backend (a loaded driver library, the simulated probes or the Linux
+// kernel) serves it; for a kernel sensor also which of its readings each channel shows.
+// The values stay until the next setDevice; a disconnect does not clear them.
 class DeviceInfos : public QDialog
 {
     Q_OBJECT

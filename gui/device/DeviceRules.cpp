@@ -1,5 +1,7 @@
 #include "device/DeviceRules.h"
 
+#include "device/driver/KernelSensorDriver.h"
+
 #include <QCoreApplication>
 
 bool isConnectedProbe(const QString &currentSerial, const QString &foundSerial)
@@ -15,6 +17,23 @@ bool isPreferredEntry(int listSize, const QString &serial, const QString &prefer
 bool isProbeDeviceName(const QString &deviceName)
 {
     return deviceName.contains(QLatin1String("HQX_01")) || deviceName.contains(QLatin1String("HQX01"));
+}
+
+bool isServedDevice(int deviceType, const QString &deviceName)
+{
+    return deviceType == DEVICE_TYPE_KERNEL_SENSOR || isProbeDeviceName(deviceName);
+}
+
+QString deviceKindText(const DEVICE_SETTINGS &device)
+{
+    if (device.deviceType != DEVICE_TYPE_KERNEL_SENSOR)
+        return QString();
+    KernelSensors::Interface interface = KernelSensors::Interface::Iio;
+    if (!KernelSensors::interfaceOfResource(device.resourceName, &interface))
+        return QCoreApplication::translate("VelmoraGUI", "Linux kernel sensor");
+    return interface == KernelSensors::Interface::Iio
+               ? QCoreApplication::translate("VelmoraGUI", "Linux kernel sensor (IIO)")
+               : QCoreApplication::translate("VelmoraGUI", "Linux kernel sensor (hwmon)");
 }
 
 bool isEntryOfCurrentDevice(const QString &entrySerial, const DEVICE_SETTINGS *current)

@@ -26,6 +26,12 @@ bool isPreferredEntry(int listSize, const QString &serial, const QString &prefer
 
 // A device of the probe family: its name contains "HQX_01" or "HQX01" (case-sensitive).
 bool isProbeDeviceName(const QString &deviceName);
+// A device the program reads: a kernel sensor, or a device of the probe family.
+bool isServedDevice(int deviceType, const QString &deviceName);
+
+// What kind of device a record is, for people: empty for the probes (their picture says
+// it), "Linux kernel sensor (IIO)" or "Linux kernel sensor (hwmon)" for a kernel sensor.
+QString deviceKindText(const DEVICE_SETTINGS &device);
 
 // The device dialog checks the button of the connected probe: the entry has a serial
 // number, the current record (may be null) has a resource name that contains it and a

@@ -6,8 +6,14 @@
 #include <QMetaType>
 #include <QString>
 
-// Which driver family serves a probe.
-enum DeviceTypes { DEVICE_TYPE_OTHER = 0, DEVICE_TYPE_HQX01 = 1, DEVICE_TYPE_HQX01B = 2 };
+// Which driver family serves a probe: the two probe revisions, or a temperature and
+// humidity sensor of the Linux kernel (IIO, hwmon) read through sysfs.
+enum DeviceTypes {
+    DEVICE_TYPE_OTHER = 0,
+    DEVICE_TYPE_HQX01 = 1,
+    DEVICE_TYPE_HQX01B = 2,
+    DEVICE_TYPE_KERNEL_SENSOR = 3
+};
 
 // Handle values of the current device record that are not driver sessions.
 constexpr ViSession HANDLE_NONE = 255;

@@ -1,5 +1,7 @@
 #include "device/ProbeAdapter.h"
 
+#include "device/driver/KernelSensorDriver.h"
+
 #include <QByteArray>
 
 namespace ProbeAdapter {
@@ -10,14 +12,25 @@ bool isFirst(int deviceType)
 {
     return deviceType == DEVICE_TYPE_HQX01;
 }
+bool isKernel(int deviceType)
+{
+    return deviceType == DEVICE_TYPE_KERNEL_SENSOR;
+}
+// One of the three families serves the device (the kernel sensors' calls are handled
+// before the probe revisions' in every function below).
 bool isServed(int deviceType)
 {
-    return deviceType == DEVICE_TYPE_HQX01 || deviceType == DEVICE_TYPE_HQX01B;
+    return deviceType == DEVICE_TYPE_HQX01 || deviceType == DEVICE_TYPE_HQX01B || isKernel(deviceType);
+}
+// The kernel sensors' family, a table of functions with the probe drivers' calls.
+const ProbeDriverFunctions &kernel()
+{
+    return KernelSensors::driverFunctions();
 }
 
-QString text(const ViChar *buffer)
+QString text(int deviceType, const ViChar *buffer)
 {
-    return QString::fromLatin1(buffer);
+    return deviceType == DEVICE_TYPE_KERNEL_SENSOR ? QString::fromUtf8(buffer) : QString::fromLatin1(buffer);
 }
 
 // Temperature selector of a channel: 1, 2, 3 for channels 1, 3, 4 (first revision),
@@ -38,7 +51,7 @@ ViInt32 temperatureSelector(int deviceType, SENSOR_CHANNEL channel)
     default:
         return 0;
     }
-    return isFirst(deviceType) ? selector : selector + 10;
+    return isFirst(deviceType) || isKernel(deviceType) ? selector : selector + 10;
 }
 
 // Thermistor selector: 3, 4 for channels 3, 4 (first revision), 12, 13 for revision B.
@@ -53,6 +66,8 @@ ViInt32 thermistorSelector(int deviceType, SENSOR_CHANNEL channel)
 
 ViStatus init(int deviceType, const QString &resourceName, ViSession *session)
 {
+    if (isKernel(deviceType))
+        return kernel().init(resourceName.toUtf8().constData(), VI_FALSE, VI_FALSE, session);
     if (!isServed(deviceType))
         return KVHQX_ERROR_PARAMETER;
     const QByteArray resource = resourceName.toLatin1();
@@ -62,6 +77,8 @@ ViStatus init(int deviceType, const QString &resourceName, ViSession *session)
 
 ViStatus close(int deviceType, ViSession session)
 {
+    if (isKernel(deviceType))
+        return kernel().close(session);
     if (!isServed(deviceType))
         return KVHQX_ERROR_PARAMETER;
     return isFirst(deviceType) ? KVHQX_close(session) : KVHQXB_close(session);
@@ -75,13 +92,16 @@ ViStatus identify(int deviceType, ViSession session, Identification *identificat
     ViChar name[kTextSize] = {};
     ViChar serial[kTextSize] = {};
     ViChar firmware[kTextSize] = {};
-    const ViStatus status = isFirst(deviceType)
+    const ViStatus status = isKernel(deviceType)
+                                ? kernel().identificationQuery(session, manufacturer, name, serial, firmware)
+                            : isFirst(deviceType)
                                 ? KVHQX_identificationQuery(session, manufacturer, name, serial, firmware)
                                 : KVHQXB_identificationQuery(session, manufacturer, name, serial, firmware);
-    identification->manufacturer = text(manufacturer);
-    identification->deviceName = text(name);
-    identification->serialNumber = text(serial);
-    identification->firmwareRevision = text(firmware);
+    // Kernel sensors name themselves after sysfs paths, which are UTF-8.
+    identification->manufacturer = text(deviceType, manufacturer);
+    identification->deviceName = text(deviceType, name);
+    identification->serialNumber = text(deviceType, serial);
+    identification->firmwareRevision = text(deviceType, firmware);
     return status;
 }
 
@@ -91,12 +111,13 @@ ViStatus revisions(int deviceType, ViSession session, QString *driverRevision, Q
         return KVHQX_ERROR_PARAMETER;
     ViChar driver[kTextSize] = {};
     ViChar firmware[kTextSize] = {};
-    const ViStatus status = isFirst(deviceType) ? KVHQX_revisionQuery(session, driver, firmware)
-                                                : KVHQXB_revisionQuery(session, driver, firmware);
+    const ViStatus status = isKernel(deviceType) ? kernel().revisionQuery(session, driver, firmware)
+                            : isFirst(deviceType) ? KVHQX_revisionQuery(session, driver, firmware)
+                                                  : KVHQXB_revisionQuery(session, driver, firmware);
     if (driverRevision)
-        *driverRevision = text(driver);
+        *driverRevision = text(deviceType, driver);
     if (firmwareRevision)
-        *firmwareRevision = text(firmware);
+        *firmwareRevision = text(deviceType, firmware);
     return status;
 }
 
@@ -105,17 +126,24 @@ QString errorText(int deviceType, ViSession session, ViStatus status)
     if (!isServed(deviceType))
         return QString();
     ViChar message[kTextSize] = {};
-    if (isFirst(deviceType))
+    if (isKernel(deviceType))
+        kernel().errorMessage(session, status, message);
+    else if (isFirst(deviceType))
         KVHQX_errorMessage(session, status, message);
     else
         KVHQXB_errorMessage(session, status, message);
-    return text(message);
+    return text(deviceType, message);
 }
 
 ViStatus readChannel(int deviceType, ViSession session, SENSOR_CHANNEL channel, ViInt32 attribute, double *value)
 {
     if (!isServed(deviceType) || !isValidChannel(channel))
         return KVHQX_ERROR_PARAMETER;
+    if (isKernel(deviceType)) {
+        return channel == CHANNEL_HUMIDITY
+                   ? kernel().getHumidityData(session, attribute, value)
+                   : kernel().getTemperatureData(session, temperatureSelector(deviceType, channel), attribute, value);
+    }
     if (channel == CHANNEL_HUMIDITY) {
         return isFirst(deviceType) ? KVHQX_getHumidityData(session, attribute, value)
                                    : KVHQXB_getHumidityData(session, attribute, value);
@@ -129,6 +157,8 @@ ViStatus thermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL chan
                           double *r0, double *t0, double *beta)
 {
     const ViInt32 selector = thermistorSelector(deviceType, channel);
+    if (isKernel(deviceType) && selector != 0)
+        return kernel().getThermistorExpParams(session, selector, attribute, r0, t0, beta);
     if (!isServed(deviceType) || selector == 0)
         return KVHQX_ERROR_PARAMETER;
     return isFirst(deviceType) ? KVHQX_getThermistorExpParams(session, selector, attribute, r0, t0, beta)
@@ -153,6 +183,8 @@ ViStatus setThermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL c
                              double beta)
 {
     const ViInt32 selector = thermistorSelector(deviceType, channel);
+    if (isKernel(deviceType) && selector != 0)
+        return kernel().setThermistorExpParams(session, selector, r0, t0, beta);
     if (!isServed(deviceType) || selector == 0)
         return KVHQX_ERROR_PARAMETER;
     return isFirst(deviceType) ? KVHQX_setThermistorExpParams(session, selector, r0, t0, beta)
@@ -161,6 +193,8 @@ ViStatus setThermistorParams(int deviceType, ViSession session, SENSOR_CHANNEL c
 
 ViStatus startMeasurement(int deviceType, ViSession session)
 {
+    if (isKernel(deviceType))
+        return kernel().initiate(session);
     if (!isServed(deviceType))
         return KVHQX_ERROR_PARAMETER;
     return isFirst(deviceType) ? KVHQX_initiate(session) : VI_SUCCESS;
@@ -168,6 +202,8 @@ ViStatus startMeasurement(int deviceType, ViSession session)
 
 ViStatus probeCount(int deviceType, ViUInt32 *count)
 {
+    if (isKernel(deviceType) && count)
+        return kernel().deviceCount(VI_NULL, count);
     if (!isServed(deviceType) || !count)
         return KVHQX_ERROR_PARAMETER;
     return isFirst(deviceType) ? KVHQX_getDeviceCount(VI_NULL, count) : KVHQXB_findRsrc(VI_NULL, count);
@@ -177,10 +213,11 @@ ViStatus probeResource(int deviceType, ViUInt32 index, QString *resource)
 {
     if (!isServed(deviceType) || !resource)
         return KVHQX_ERROR_PARAMETER;
-    ViChar text[kTextSize] = {};
-    const ViStatus status = isFirst(deviceType) ? KVHQX_getDeviceResourceString(VI_NULL, index, text)
-                                                : KVHQXB_getRsrcName(VI_NULL, index, text);
-    *resource = QString::fromLatin1(text);
+    ViChar name[kTextSize] = {};
+    const ViStatus status = isKernel(deviceType) ? kernel().resourceName(VI_NULL, index, name)
+                            : isFirst(deviceType) ? KVHQX_getDeviceResourceString(VI_NULL, index, name)
+                                                  : KVHQXB_getRsrcName(VI_NULL, index, name);
+    *resource = text(deviceType, name);
     return status;
 }
 

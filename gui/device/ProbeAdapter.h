@@ -2,9 +2,12 @@
 
 // The program's one way to the probe drivers. Every driver call of the program is made
 // here: the device type picks the driver family (KVHQX_* for the first revision,
-// KVHQXB_* for revision B), and the channel and thermistor selectors of each family are
-// worked out here and nowhere else. A foreign device (DEVICE_TYPE_OTHER) is served by
-// neither family: every call answers KVHQX_ERROR_PARAMETER without reaching a driver.
+// KVHQXB_* for revision B, the kernel sensor family of driver/KernelSensorDriver.h for
+// DEVICE_TYPE_KERNEL_SENSOR), and the channel and thermistor selectors of each family
+// are worked out here and nowhere else. A kernel sensor answers the thermistor calls
+// with KVHQX_ERROR_NOT_SUPPORTED, which is no connection error. A foreign device
+// (DEVICE_TYPE_OTHER) is served by no family: every call answers KVHQX_ERROR_PARAMETER
+// without reaching a driver.
 
 #include "device/DeviceSettings.h"
 #include "measurement/SensorChannel.h"

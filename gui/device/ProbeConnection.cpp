@@ -58,30 +58,41 @@ const DeviceList &ProbeConnection::discover()
     };
 
     // First revision.
-    ViUInt32 count = 0;
-    if (ProbeAdapter::probeCount(DEVICE_TYPE_HQX01, &count) == VI_SUCCESS) {
-        for (ViUInt32 index = 0; index < count; ++index) {
-            QString resource;
-            if (ProbeAdapter::probeResource(DEVICE_TYPE_HQX01, index, &resource) != VI_SUCCESS)
-                continue;
-            ViSession handle = VI_NULL;
-            ViStatus status = ProbeAdapter::init(DEVICE_TYPE_HQX01, resource, &handle);
-            if (status != VI_SUCCESS) {
-                qDebug("Init error %d: %s", status,
-                       qPrintable(ProbeAdapter::errorText(DEVICE_TYPE_HQX01, handle, status)));
-                continue;
-            }
-            ProbeAdapter::Identification id;
-            status = ProbeAdapter::identify(DEVICE_TYPE_HQX01, handle, &id);
-            ProbeAdapter::close(DEVICE_TYPE_HQX01, handle);
-            if (status != VI_SUCCESS)
-                continue;
-            append(discoveredRecord(resource, handle, id, DEVICE_TYPE_HQX01));
-        }
-    }
+    discoverAtOnce(DEVICE_TYPE_HQX01, append);
+    discoverRevisionB(append);
+    // The kernel's temperature and humidity sensors, after the probes.
+    discoverAtOnce(DEVICE_TYPE_KERNEL_SENSOR, append);
+    return m_devices;
+}
 
+void ProbeConnection::discoverAtOnce(int deviceType, const std::function<void(const DEVICE_SETTINGS &)> &append)
+{
+    ViUInt32 count = 0;
+    if (ProbeAdapter::probeCount(deviceType, &count) != VI_SUCCESS)
+        return;
+    for (ViUInt32 index = 0; index < count; ++index) {
+        QString resource;
+        if (ProbeAdapter::probeResource(deviceType, index, &resource) != VI_SUCCESS)
+            continue;
+        ViSession handle = VI_NULL;
+        ViStatus status = ProbeAdapter::init(deviceType, resource, &handle);
+        if (status != VI_SUCCESS) {
+            qDebug("Init error %d: %s", status, qPrintable(ProbeAdapter::errorText(deviceType, handle, status)));
+            continue;
+        }
+        ProbeAdapter::Identification id;
+        status = ProbeAdapter::identify(deviceType, handle, &id);
+        ProbeAdapter::close(deviceType, handle);
+        if (status != VI_SUCCESS)
+            continue;
+        append(discoveredRecord(resource, handle, id, static_cast<DeviceTypes>(deviceType)));
+    }
+}
+
+void ProbeConnection::discoverRevisionB(const std::function<void(const DEVICE_SETTINGS &)> &append)
+{
     // Revision B: count for up to 3 s.
-    count = 0;
+    ViUInt32 count = 0;
     ViStatus status = VI_SUCCESS;
     tryWithin(kCountPeriodMs, kCountWaitMs, [&] {
         status = ProbeAdapter::probeCount(DEVICE_TYPE_HQX01B, &count);
@@ -92,7 +103,7 @@ const DeviceList &ProbeConnection::discover()
     });
     if (status != VI_SUCCESS) {
         qDebug("Error device count %d", status);
-        return m_devices;
+        return;
     }
 
     for (ViUInt32 index = 0; index < count; ++index) {
@@ -133,7 +144,6 @@ const DeviceList &ProbeConnection::discover()
         ProbeAdapter::close(DEVICE_TYPE_HQX01B, handle);
         append(discoveredRecord(resource, handle, id, DEVICE_TYPE_HQX01B));
     }
-    return m_devices;
 }
 
 DEVICE_SETTINGS *ProbeConnection::preferredEntry(const QString &preferredSerial,
@@ -191,7 +201,7 @@ bool ProbeConnection::open(DEVICE_SETTINGS *dev)
 
     // A device of another family is not read through either driver family: its
     // session is closed and it is not connected.
-    if (!isProbeDeviceName(dev->deviceName)) {
+    if (!isServedDevice(dev->deviceType, dev->deviceName)) {
         qDebug("Device '%s' is no probe of this family: not connected", qPrintable(dev->deviceName));
         closeHandle(dev);
         dev->deviceType = DEVICE_TYPE_OTHER;

@@ -23,7 +23,8 @@ public:
     bool isSuspended() const { return m_current.handle == HANDLE_SUSPENDED; }
     bool hasProbe() const { return m_current.handle != HANDLE_NONE; }
 
-    // Discovery: every probe of both revisions the drivers see, identified, into the list.
+    // Discovery: every probe of both revisions the drivers see, then the kernel sensors
+    // offered, identified, into the list.
     // The connected probe keeps its entry with its open session. Revision-B probes may
     // need time after power-up, so their counting, opening and identification are
     // retried with waits on the program's clock; the first try of each is made at once.
@@ -69,6 +70,11 @@ public:
     void countConnection() { ++m_connectCount; }
 
 private:
+    // The probes of a family whose count is answered at once (first revision, kernel
+    // sensors), and the revision-B probes with their retries.
+    void discoverAtOnce(int deviceType, const std::function<void(const DEVICE_SETTINGS &)> &append);
+    void discoverRevisionB(const std::function<void(const DEVICE_SETTINGS &)> &append);
+
     DeviceList m_devices;
     DEVICE_SETTINGS m_current;
     bool m_disconnectedByMenu = false;

@@ -269,9 +269,11 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
 
     // Thermistor parameters: the probe's values into the window and the boxes, its
     // minimums and maximums into the boxes' limits. A read that fails leaves what the
-    // boxes held.
+    // boxes held. A device without them (a kernel sensor) shows the boxes disabled; the
+    // values stay as they are, for the files.
     for (int i = 0; i < 2; ++i) {
         const SENSOR_CHANNEL channel = EXTERNAL_CHANNELS[i];
+        bool supported = true;
         for (ViInt32 attribute : {KVHQX_ATTR_MINIMUM, KVHQX_ATTR_MAXIMUM, KVHQX_ATTR_CURRENT}) {
             const std::optional<SetupBox> box = ProbeAdapter::boxOfAttribute(attribute);
             double r0 = 0.0;
@@ -280,6 +282,7 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
             const ViStatus status = ProbeAdapter::thermistorParams(dev ? dev->deviceType : DEVICE_TYPE_OTHER,
                                                                  dev ? dev->handle : HANDLE_NONE, channel,
                                                                  attribute, &r0, &t0, &beta);
+            supported = supported && status != KVHQX_ERROR_NOT_SUPPORTED;
             if (kvhqxIsError(status))
                 deviceDisconnectRequest(true);
             if (status != VI_SUCCESS)
@@ -295,6 +298,8 @@ bool VelmoraGUI::readDeviceParameters(DEVICE_SETTINGS *dev)
                 m_setupPanel->setThermBeta(channel, *box, beta);
             }
         }
+        if (m_setupPanel)
+            m_setupPanel->setThermistorEnabled(channel, supported);
     }
     sendHeldThermistorParameters();
     return true;

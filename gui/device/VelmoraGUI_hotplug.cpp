@@ -1,5 +1,5 @@
 // Device arrivals: while no probe is connected (or the connection is suspended), a
-// probe plugged in is connected without user action.
+// probe plugged in, or a kernel sensor that appears, is connected without user action.
 #include "app/VelmoraGUI.h"
 
 #include "device/DeviceArrival.h"
@@ -24,7 +24,7 @@ bool VelmoraGUI::winEvent(int deviceType, const QString &devicePath)
     if (deviceType != kDeviceInterfaceBroadcast)
         return false;
     qDebug("Device name: %s", qPrintable(devicePath));
-    if (!isProbeDevicePath(devicePath))
+    if (!isArrivalOfProbe(devicePath))
         return false;
 
     qDebug("device Handle %x", static_cast<unsigned>(m_connection.current().handle));

@@ -18,4 +18,7 @@ void isolateTestEnvironment(const QString &dir)
     // first-start unit question answers at once with its preselection (°C).
     AppSettingsStore::setDocumentsFolderOverride(dir + QStringLiteral("/Documents"));
     TempUnitPanel::setRunner([](TempUnitPanel &) {});
+    // The machine's own kernel sensors are no test's probes; a test that wants kernel
+    // sensors sets the filter itself (on a umockdev test bed).
+    qputenv("VELMORA_KERNEL_SENSORS", "none");
 }

@@ -31,6 +31,7 @@ typedef ViUInt32 *ViPUInt32;
 #define KVHQX_WARN_NO_VALUE ((ViStatus)0x3FFC0903)     // sensor answered no value
 #define KVHQX_ERROR_NOT_VALID ((ViStatus)0xBFFC08FB)   // value not valid (not a connection error)
 #define KVHQX_ERROR_PARAMETER ((ViStatus)0xBFFC04F6)   // invalid channel or parameter
+#define KVHQX_ERROR_NOT_SUPPORTED ((ViStatus)0xBFFC0904) // the device has no such function (not a connection error)
 #define KVHQX_ERROR_THRESHOLD 0xBFFF0000u               // at or above (unsigned): error
 
 // Errors of the session and the connection (all at or above the threshold).
@@ -39,6 +40,7 @@ typedef ViUInt32 *ViPUInt32;
 #define KVHQX_ERROR_CONNECTION_LOST ((ViStatus)0xBFFF0003)    // probe removed; the session is dead
 #define KVHQX_ERROR_TIMEOUT ((ViStatus)0xBFFF0004)            // probe did not answer in time
 #define KVHQX_ERROR_IO ((ViStatus)0xBFFF0005)                 // bus communication failed
+#define KVHQX_ERROR_ACCESS ((ViStatus)0xBFFF0006)             // the reading may not be read (permission)
 
 inline bool kvhqxIsError(ViStatus status)
 {

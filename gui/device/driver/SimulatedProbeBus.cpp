@@ -1,5 +1,7 @@
 #include "device/driver/SimulatedProbeBus.h"
 
+#include "device/driver/ProbeStatusText.h"
+
 #include "app/Clock.h"
 
 #include <QFile>
@@ -66,9 +68,7 @@ SimulatedProbeBus::SimulatedProbeBus()
 
 void SimulatedProbeBus::copyText(const QString &text, ViChar *buffer)
 {
-    const QByteArray bytes = text.toUtf8().left(255);
-    std::memcpy(buffer, bytes.constData(), static_cast<size_t>(bytes.size()));
-    buffer[bytes.size()] = '\0';
+    copyDriverText(text, buffer);
 }
 
 void SimulatedProbeBus::reset()

@@ -22,23 +22,8 @@ QStringList names(const QList<SensorLayout> &layouts)
     return result;
 }
 
-class KernelSensorDiscovery : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!underUmockdevPreload())
-            return;
-        bed = umockdev_testbed_new();
-        for (const char *fixture : {"bme280-iio.umockdev", "hdc1080-iio-raw.umockdev", "sht3x-hwmon.umockdev",
-                                    "ds18b20-w1-hwmon.umockdev", "coretemp-hwmon.umockdev"})
-            addKernelSensorFixture(bed, fixture);
-    }
-    void TearDown() override
-    {
-        if (bed)
-            g_object_unref(bed);
-    }
-    UMockdevTestbed *bed = nullptr;
+class KernelSensorDiscovery : public KernelSensorBedTest
+{
 };
 
 } // namespace

@@ -160,7 +160,7 @@ Figures runWindow(int n)
     window->form().DisplayArea->setCurrentIndex(2);
     window->resize(kRenderSize);
     QImage image(kRenderSize, QImage::Format_ARGB32);
-    renderPlots(access.temperaturePlot(), access.humidityPlot(), image);
+    renderPlots(access.graphs().temperaturePlot(), access.graphs().humidityPlot(), image);
 
     const double before = residentBytes();
     for (int i = 0; i < n; ++i) {
@@ -176,7 +176,7 @@ Figures runWindow(int n)
         access.forceStatistics() = true;
         window->displayDataLog();
         access.forceStatistics() = false;
-        renderPlots(access.temperaturePlot(), access.humidityPlot(), image);
+        renderPlots(access.graphs().temperaturePlot(), access.graphs().humidityPlot(), image);
     };
     f.fullMs = meanMs(fullRedraw);
 
@@ -187,7 +187,7 @@ Figures runWindow(int n)
         access.session().loggedRemarks().append(QString());
         ++next;
         window->displayDataLog();
-        renderPlots(access.temperaturePlot(), access.humidityPlot(), image);
+        renderPlots(access.graphs().temperaturePlot(), access.graphs().humidityPlot(), image);
     };
     f.tickMs = meanMs(tick);
     // The table as the user sees it: shown, so that the view has laid out its rows.

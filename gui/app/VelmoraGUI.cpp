@@ -61,8 +61,6 @@ VelmoraGUI::VelmoraGUI(QWidget *parent, Qt::WindowFlags flags) : QMainWindow(par
     m_session.setAveraging(ui.enableAveragingCheckBox->isChecked());
 
     m_tempUnitPanel = new TempUnitPanel(this);
-    m_tempTimeScaleDraw = new QwtTimeScaleDraw(QStringLiteral("ssssss"));
-    m_humTimeScaleDraw = new QwtTimeScaleDraw(QStringLiteral("ssssss"));
     for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         m_gauges.attach(ch, m_channelWidgets[ch].gauge);
 
@@ -134,16 +132,7 @@ VelmoraGUI::~VelmoraGUI()
     m_visaCheck = nullptr;
     delete m_helpViewer;
     m_helpViewer = nullptr;
-    // A curve that is not shown is detached from its plot, and a plot deletes only what
-    // is attached to it; deleting each curve here (which detaches it) covers both.
-    for (EnvelopeCurve *&curve : m_curve) {
-        delete curve;
-        curve = nullptr;
-    }
-    delete m_zoomDialog;
-    m_zoomDialog = nullptr;
-    delete m_graphAxes;
-    m_graphAxes = nullptr;
+    m_graphs.reset();
     delete m_valueTable;
     m_valueTable = nullptr;
 }

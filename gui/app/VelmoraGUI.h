@@ -14,6 +14,7 @@
 #include "measurement/SensorChannel.h"
 #include "ui_VelmoraGUI.h"
 #include "views/Gauges.h"
+#include "views/Graphs.h"
 #include "views/StatisticsDisplay.h"
 #include "views/GraphAxis.h"
 
@@ -21,6 +22,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QString>
+
+#include <memory>
 
 class QGroupBox;
 class QTimer;
@@ -350,15 +353,9 @@ private:
     bool m_fileDataShown = false;
     int m_statisticsProcessedCount = 0;
     bool m_unsavedData = false;
-    // Time axis format: the format text and the codes of the last two choices.
-    QString m_timeFormat = QStringLiteral("ssssss");
+    // Codes of the last two time axis formats.
     int m_timeFormatCode = 1;
     int m_prevTimeFormatCode = 0;
-    // Auto-scale requests of the graph axes, taken from the zoom dialog at logging start.
-    bool m_tempAutoScaleRequested = false;
-    bool m_humAutoScaleRequested = false;
-    bool m_tempNarrowPending = false;
-    bool m_humNarrowPending = false;
 
     // Acquisition steps.
     bool beginLogging();
@@ -377,19 +374,13 @@ private:
     void enableLoggingBoxWhileIdle();
     void showLoggingControlWidgets();
     void updateLoggingSettings();
-    // Graph, time axis, zoom and value table operations the logging control uses.
-    void setTimeAxesBase(const QDate &date, const QTime &time);
+    // Value table operations the logging control uses.
     void setValueTableTimeBase(const QDate &date, const QTime &time, int timeMode);
     void resetValueTable();
-    bool isZoomAutoScale(int axis) const;
-    void resetZoomBases();
-    void setPlotAxisTitles(const QString &temperatureTitle, const QString &humidityTitle);
     // Live values and statistics.
     // The statistics rows of the results box (views/StatisticsDisplay.h).
     StatisticsDisplay m_statisticsDisplay;
-    // Graph and value table operations the statistics use.
-    void getCurveDataRange(GraphAxis axis, double &minimum, double &maximum);
-    void applyNarrowAxisWindow(GraphAxis axis, double minimum, double maximum);
+    // Value table operations the statistics use.
     void refreshValueTable();
     // Parts of displayDataLog and displayDataMeas.
     void updateStatisticLabels(int count);
@@ -432,15 +423,9 @@ private:
     ViStatus sendThermistorParams(int index, double r0, double t0, double beta);
     // At a connection: parameters held without a probe are sent to it and checked.
     void sendHeldThermistorParameters();
-    // Graph, zoom and value table operations the channel settings use.
-    void setCurveAttached(SENSOR_CHANNEL channel, bool attached);
-    void setTemperaturePlotVisible(bool visible);
-    void setHumidityPlotVisible(bool visible);
-    void styleLegendItems();
-    void setExternalCurveTitles(const QString &name1, const QString &name2);
+    // Value table operations the channel settings use.
     void setValueTableHeaders();
     void setValueTableActiveChannels(int mask);
-    void setZoomUnitLabels(int unit);
     // Gauges and the live logging file.
     // Bar ranges := measurement ranges; gauges emptied; the dialog's range boxes follow.
     void resetAnalogRangesToSensorRange();
@@ -500,13 +485,11 @@ private:
     bool askClearDataQuestion();
     // Settings decoded from the last file read.
     FileSettings m_fileSettings;
-    // Graphs, zoom and value table.
-    // Graphs, time axis, zoom dialog and value table (views/VelmoraGUI_graph.cpp,
-    // VelmoraGUI_zoom.cpp, VelmoraGUI_valueTable.cpp).
-    friend class WindowGraphAxes;
+    // Graphs, zoom and value table (views/VelmoraGUI_graph.cpp, VelmoraGUI_zoom.cpp,
+    // VelmoraGUI_valueTable.cpp): the window's slots of the graphs, forwarded to them.
 
 public:
-    // Axis operations of the two graphs; the zoom dialog works through them.
+    // Axis operations of the two graphs.
     void replotGraphs();
     void getAxisScale(GraphAxis axis, double &lower, double &upper);
     void setGraphAxisAutoScale(GraphAxis axis);
@@ -519,38 +502,12 @@ public slots:
     void toggleLegendItem(QwtPlotItem *item, bool on);
     void currentTabChanged(int index);
 
-protected:
-    // Hover emphasis: entering a legend entry widens its curve.
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void highlightCurve(QwtPlotItem *curve);
-    // The logged series were replaced or rewritten in place: the curves take in every
-    // sample again.
-    void rebuildCurveData();
-    // The curve of a channel and its plot.
-    EnvelopeCurve *curve(SENSOR_CHANNEL channel) const { return m_curve[channel]; }
-    QwtPlot *plotOf(SENSOR_CHANNEL channel) const;
     // Whether the channel's curve is shown by the displayed setting (or the file's channels).
     bool isCurveDisplayed(SENSOR_CHANNEL channel) const;
     bool isCurveShown(SENSOR_CHANNEL channel) const;
 
-    QwtPlot *m_tempPlot = nullptr;
-    QwtPlot *m_humPlot = nullptr;
-    // Curves read the logged series in place (index 1 … 4); owned by their plots.
-    EnvelopeCurve *m_curve[CHANNEL_TABLE_SIZE] = {};
-    QwtLegend *m_legend = nullptr;
-    QwtPlotGrid *m_tempGrid = nullptr;
-    QwtPlotGrid *m_humGrid = nullptr;
-    QwtPlotZoomer *m_tempZoomer = nullptr;
-    QwtPlotZoomer *m_humZoomer = nullptr;
-    // Bottom-axis drawers of the temperature and humidity plots (owned by the plots once
-    // installed).
-    QwtTimeScaleDraw *m_tempTimeScaleDraw = nullptr;
-    QwtTimeScaleDraw *m_humTimeScaleDraw = nullptr;
-    bool m_gridHidden = false;
-    // Owned; the adapter gives the dialog the axis operations.
-    class ZoomDialog *m_zoomDialog = nullptr;
-    class GraphAxisOperations *m_graphAxes = nullptr;
+    // The graphs, their zoom dialog and time axes (views/Graphs.h); built with the window.
+    std::unique_ptr<Graphs> m_graphs;
     class ValueTable *m_valueTable = nullptr;
 };

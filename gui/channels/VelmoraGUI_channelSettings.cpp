@@ -106,20 +106,20 @@ void VelmoraGUI::applyDisplayedChecked(SENSOR_CHANNEL n, bool on)
     setMeasPropEnabled(n, on);
 
     if (n == CHANNEL_HUMIDITY) {
-        setHumidityPlotVisible(on);
+        m_graphs->setHumidityPlotVisible(on);
     } else {
         if (on)
-            setTemperaturePlotVisible(true);
-        setCurveAttached(n, on);
+            m_graphs->setTemperaturePlotVisible(true);
+        m_graphs->setCurveAttached(n, on);
         if (!m_displayed[CHANNEL_TEMPERATURE] && !m_displayed[CHANNEL_EXT_TEMPERATURE_1]
             && !m_displayed[CHANNEL_EXT_TEMPERATURE_2])
-            setTemperaturePlotVisible(false);
+            m_graphs->setTemperaturePlotVisible(false);
     }
 
     redrawUnlessFileData();
 
     if (n == CHANNEL_EXT_TEMPERATURE_1)
-        styleLegendItems();
+        m_graphs->styleLegendItems();
 }
 
 void VelmoraGUI::redrawUnlessFileData()
@@ -314,7 +314,7 @@ void VelmoraGUI::signalNameChanged()
     ui.measChanBox_3->setTitle(e1);
     ui.measChanBox_4->setTitle(e2);
     setValueTableHeaders();
-    setExternalCurveTitles(m_extChannelName[0], m_extChannelName[1]);
+    m_graphs->setExternalCurveTitles(m_extChannelName[0], m_extChannelName[1]);
     redrawUnlessFileData();
 }
 

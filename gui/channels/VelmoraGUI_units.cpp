@@ -53,7 +53,7 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
 
         if (m_setupPanel)
             m_setupPanel->setUnitLabels(tempUnit);
-        setZoomUnitLabels(tempUnit);
+        m_graphs->setZoomUnitLabels(tempUnit);
 
         for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
             // The converted data hold the converted offset; the box may hold less (its
@@ -71,7 +71,7 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
 
         resetValueTable();
         if (TemperatureUnits::isUnit(tempUnit))
-            setPlotAxisTitles(TemperatureUnits::axisTitle(tempUnit, tr("Temperature")), tr("rel. Humidity [%]"));
+            m_graphs->setPlotAxisTitles(TemperatureUnits::axisTitle(tempUnit, tr("Temperature")), tr("rel. Humidity [%]"));
         recomputeStatistics();
     }
 

@@ -207,8 +207,7 @@ bool VelmoraGUI::readTextDataFile(const QString &filename)
     // From here on the window shows file data: the logging controls below keep the
     // file's start, and the displays treat the series as loaded.
     m_fileDataShown = true;
-    m_tempAutoScaleRequested = m_tempNarrowPending = isZoomAutoScale(TemperatureAxis);
-    m_humAutoScaleRequested = m_humNarrowPending = isZoomAutoScale(HumidityAxis);
+    m_graphs->takeAutoScaleRequests();
     m_fileSettings = result->settings;
     takeTestetValuesToWorkWith(true);
     // The samples contain the file's offsets.
@@ -324,7 +323,7 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
         if (m_session.data().isEmpty()) {
             m_measStartDate = f.measurementDate;
             m_measStartTime = f.measurementTime;
-            setTimeAxesBase(m_measStartDate, m_measStartTime);
+            m_graphs->setTimeAxesBase(m_measStartDate, m_measStartTime);
         }
         return;
     }
@@ -354,7 +353,7 @@ void VelmoraGUI::takeTestetValuesToWorkWith(bool dataFile)
     ui.timeStartLabel->setText(
         tr("Start of Measurement  %1").arg(m_measStartDate.toString(QStringLiteral("yyyy-MM-dd"))));
     ui.timeStartValue->setText(m_measStartTime.toString(QStringLiteral("hh:mm:ss")));
-    setTimeAxesBase(m_measStartDate, m_measStartTime);
+    m_graphs->setTimeAxesBase(m_measStartDate, m_measStartTime);
     setValueTableTimeBase(m_measStartDate, m_measStartTime, ui.timeScaleChoice->currentIndex());
 }
 

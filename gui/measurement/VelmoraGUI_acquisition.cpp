@@ -165,7 +165,7 @@ bool VelmoraGUI::beginLogging()
     const QDateTime now = m_session.startTime();
     m_measStartDate = now.date();
     m_measStartTime = now.time();
-    setTimeAxesBase(m_measStartDate, m_measStartTime);
+    m_graphs->setTimeAxesBase(m_measStartDate, m_measStartTime);
     replotAxisX();
     setValueTableTimeBase(m_measStartDate, m_measStartTime, ui.timeScaleChoice->currentIndex());
     ui.timeStartLabel->setText(tr("Start of Measurement"));
@@ -183,9 +183,8 @@ bool VelmoraGUI::beginLogging()
     m_fileDataShown = false;
     m_statisticsResetRequest = true;
     setSensEnabled(false);
-    resetZoomBases();
-    m_tempAutoScaleRequested = m_tempNarrowPending = isZoomAutoScale(TemperatureAxis);
-    m_humAutoScaleRequested = m_humNarrowPending = isZoomAutoScale(HumidityAxis);
+    m_graphs->resetZoomBases();
+    m_graphs->takeAutoScaleRequests();
     m_unsavedData = true;
     collectMeasChanActive();
 

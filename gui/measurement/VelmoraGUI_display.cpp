@@ -69,18 +69,18 @@ void VelmoraGUI::clearAktualMeasurements()
 
 void VelmoraGUI::displayDataLog()
 {
-    const bool autoTemperature = isZoomAutoScale(TemperatureAxis);
-    const bool autoHumidity = isZoomAutoScale(HumidityAxis);
+    const bool autoTemperature = m_graphs->isZoomAutoScale(TemperatureAxis);
+    const bool autoHumidity = m_graphs->isZoomAutoScale(HumidityAxis);
 
     if (!m_forceStatistics && !m_session.isLogging()) {
         // Not logging: only keep the value axes from collapsing onto data that hardly vary.
         if ((autoTemperature || autoHumidity) && getVecLength() > 1) {
             for (GraphAxis axis : {TemperatureAxis, HumidityAxis}) {
-                if (!isZoomAutoScale(axis))
+                if (!m_graphs->isZoomAutoScale(axis))
                     continue;
                 double lo = 0.0, hi = 0.0;
-                getCurveDataRange(axis, lo, hi);
-                applyNarrowAxisWindow(axis, lo, hi);
+                m_graphs->getCurveDataRange(axis, lo, hi);
+                m_graphs->applyNarrowAxisWindow(axis, lo, hi);
             }
         }
         return;
@@ -108,8 +108,8 @@ void VelmoraGUI::displayDataLog()
     if (!m_samplesChanged && (loggingControl == LoggingByTime || loggingControl == LoggingBySamples))
         ui.arrayMeasurementProgressBar->setValue(loggingProgressPercent(count, m_session.targetSampleCount()));
 
-    if (autoTemperature || autoHumidity || isZoomAutoScale(TimeAxis))
-        resetZoomBases();
+    if (autoTemperature || autoHumidity || m_graphs->isZoomAutoScale(TimeAxis))
+        m_graphs->resetZoomBases();
 }
 
 void VelmoraGUI::updateStatisticLabels(int count)
@@ -132,7 +132,7 @@ void VelmoraGUI::applyGraphValueRanges(int count)
 {
     if (count <= 1)
         return;
-    if (isZoomAutoScale(TemperatureAxis)) {
+    if (m_graphs->isZoomAutoScale(TemperatureAxis)) {
         bool shown[CHANNEL_TABLE_SIZE] = {};
         for (SENSOR_CHANNEL ch : ALL_CHANNELS)
             shown[ch] = m_setupPanel && m_setupPanel->isDisplayedChecked(ch);
@@ -140,11 +140,11 @@ void VelmoraGUI::applyGraphValueRanges(int count)
         m_session.statistics().temperatureRange(shown, &lo, &hi);
         // Without a measured sample on show there is no value range to narrow to.
         if (lo <= hi)
-            applyNarrowAxisWindow(TemperatureAxis, lo, hi);
+            m_graphs->applyNarrowAxisWindow(TemperatureAxis, lo, hi);
     }
     const ChannelStatistic &humidity = m_session.statistics().channel(CHANNEL_HUMIDITY);
-    if (isZoomAutoScale(HumidityAxis) && humidity.hasMeasured())
-        applyNarrowAxisWindow(HumidityAxis, humidity.minimum, humidity.maximum);
+    if (m_graphs->isZoomAutoScale(HumidityAxis) && humidity.hasMeasured())
+        m_graphs->applyNarrowAxisWindow(HumidityAxis, humidity.minimum, humidity.maximum);
 }
 
 void VelmoraGUI::refreshGraphsAndTable()

@@ -149,7 +149,7 @@ void VelmoraGUI::calculateMeasurementSettings()
         const QDateTime now = Clock::instance().currentDateTime();
         m_measStartDate = now.date();
         m_measStartTime = now.time();
-        setTimeAxesBase(m_measStartDate, m_measStartTime);
+        m_graphs->setTimeAxesBase(m_measStartDate, m_measStartTime);
     }
     setValueTableTimeBase(m_measStartDate, m_measStartTime, ui.timeScaleChoice->currentIndex());
 
@@ -285,7 +285,7 @@ void VelmoraGUI::enableLoggingBoxWhileIdle()
         keepTextReadableWhenDisabled(w);
 
     setAllEnabled({ui.measIntervalLabel, ui.measIntervalBox}, true);
-    setPlotAxisTitles(temperatureAxisTitle(m_session.temperatureUnit()), tr("rel. Humidity [%]"));
+    m_graphs->setPlotAxisTitles(temperatureAxisTitle(m_session.temperatureUnit()), tr("rel. Humidity [%]"));
 }
 
 // --- start values ---
@@ -312,9 +312,12 @@ void VelmoraGUI::initializeVariables()
     const QDateTime now = Clock::instance().currentDateTime();
     m_measStartDate = now.date();
     m_measStartTime = now.time();
-    setTimeAxesBase(m_measStartDate, m_measStartTime);
+    // The graphs, built after this, take the start from initializeGraphs.
+    if (m_graphs) {
+        m_graphs->setTimeAxesBase(m_measStartDate, m_measStartTime);
+        m_graphs->resetTimeFormat();
+    }
     setValueTableTimeBase(m_measStartDate, m_measStartTime, 0);
-    m_timeFormat = QStringLiteral("ssssss");
 
     for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);

@@ -7,7 +7,7 @@ void VelmoraGUI::resetValueTable()
 {
     // Every reset follows a replacement or an in-place rewrite of the logged series (clear,
     // unit, offsets, file) or a new time format: the curves take in the series again too.
-    rebuildCurveData();
+    m_graphs->rebuildCurveData();
     m_valueTable->resetTable(1, m_session.temperatureUnit(), m_extChannelName[0], m_extChannelName[1]);
 }
 

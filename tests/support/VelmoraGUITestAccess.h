@@ -4,6 +4,7 @@
 #include "app/VelmoraGUI.h"
 #include "channels/SetupPanel.h"
 #include "views/EnvelopeCurve.h"
+#include "views/Graphs.h"
 #include "views/QwtTimeScaleDraw.h"
 #include "views/ValueTable.h"
 #include "views/ZoomDialog.h"
@@ -121,22 +122,8 @@ public:
     int checkSettingsChanged() { return w.checkSettingsChanged(); }
 
     // Graphs, zoom and value table.
-    QwtPlot *temperaturePlot() { return w.m_tempPlot; }
-    QwtPlot *humidityPlot() { return w.m_humPlot; }
-    EnvelopeCurve *curve(SENSOR_CHANNEL ch) { return w.m_curve[ch]; }
-    QwtLegend *legend() { return w.m_legend; }
-    QwtPlotZoomer *temperatureZoomer() { return w.m_tempZoomer; }
-    QwtPlotZoomer *humidityZoomer() { return w.m_humZoomer; }
-    QwtTimeScaleDraw *timeScaleDraw(int plot) { return plot == 1 ? w.m_tempTimeScaleDraw : w.m_humTimeScaleDraw; }
-    ZoomDialog *zoomDialog() { return w.m_zoomDialog; }
+    Graphs &graphs() { return *w.m_graphs; }
     ValueTable *valueTable() { return w.m_valueTable; }
-    bool &gridHidden() { return w.m_gridHidden; }
-    bool &tempNarrowPending() { return w.m_tempNarrowPending; }
-    bool &tempAutoScaleRequested() { return w.m_tempAutoScaleRequested; }
-    void getAxisScale(GraphAxis axis, double &lower, double &upper) { w.getAxisScale(axis, lower, upper); }
-    void getCurveDataRange(GraphAxis axis, double &lower, double &upper) { w.getCurveDataRange(axis, lower, upper); }
-    void applyNarrowAxisWindow(GraphAxis axis, double lower, double upper) { w.applyNarrowAxisWindow(axis, lower, upper); }
-    void setGraphDataAndReplot() { w.setGraphDataAndReplot(); }
     void resetValueTable() { w.resetValueTable(); }
     void refreshValueTable() { w.refreshValueTable(); }
     int setTimeFormat() { return w.setTimeFormat(); }

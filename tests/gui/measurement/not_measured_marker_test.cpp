@@ -171,7 +171,7 @@ protected:
     }
     // The table is refilled after every change; the redraw does it.
     void refreshTable() { f.access().refreshValueTable(); }
-    double temperatureAxisLower() { return f.access().temperaturePlot()->axisScaleDiv(QwtPlot::yLeft).lowerBound(); }
+    double temperatureAxisLower() { return f.access().graphs().temperaturePlot()->axisScaleDiv(QwtPlot::yLeft).lowerBound(); }
 
     static constexpr int kLateReads = 3;
     static constexpr int kSamples = 8;
@@ -196,7 +196,7 @@ TEST_F(NotMeasuredMarkerWindow, StaysAMarkerThroughUnitsStatisticsGraphAndFile)
     EXPECT_EQ(f.ui().minMeasTempExt1Value->text().toStdString(), statisticLabelText(lowest).toStdString());
     EXPECT_GT(temperatureAxisLower(), 0.0);
     double lo = 0.0, hi = 0.0;
-    f.access().getCurveDataRange(TemperatureAxis, lo, hi);
+    f.access().graphs().getCurveDataRange(TemperatureAxis, lo, hi);
     EXPECT_DOUBLE_EQ(lo, lowest);
 
     // °C → °F → K → °C: every marker stays exactly the marker, the table shows no value

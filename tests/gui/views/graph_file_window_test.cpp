@@ -75,7 +75,7 @@ protected:
     QwtLegendLabel *legendLabel(SENSOR_CHANNEL ch)
     {
         return qobject_cast<QwtLegendLabel *>(
-            f.access().legend()->legendWidget(f.access().temperaturePlot()->itemToInfo(f.access().curve(ch))));
+            f.access().graphs().legend()->legendWidget(f.access().graphs().temperaturePlot()->itemToInfo(f.access().graphs().curve(ch))));
     }
 
     static QwtInterval timeAxis(QwtPlot *plot) { return plot->axisScaleDiv(QwtPlot::xBottom).interval(); }
@@ -91,15 +91,15 @@ TEST_F(GraphFileWindow, HumidityAloneGetsClockLabelsWithHoursAndKeepsItsTimeRang
     startWindow();
     load(writeFile("humidity.txt", 38, 100, {CHANNEL_HUMIDITY}, TimeAsClock));
     ASSERT_EQ(f.ui().timeScaleChoice->currentIndex(), TimeAsClock);
-    QwtPlot *humidity = f.access().humidityPlot();
+    QwtPlot *humidity = f.access().graphs().humidityPlot();
     const QwtInterval shown = timeAxis(humidity);
     ASSERT_GE(shown.maxValue(), 3700.0);
-    EXPECT_EQ(f.access().timeScaleDraw(2)->label(3700).text(), QStringLiteral("1:01:40"));
-    EXPECT_EQ(f.access().timeScaleDraw(2)->label(125).text(), QStringLiteral("0:02:05"));
+    EXPECT_EQ(f.access().graphs().timeScaleDraw(2)->label(3700).text(), QStringLiteral("1:01:40"));
+    EXPECT_EQ(f.access().graphs().timeScaleDraw(2)->label(125).text(), QStringLiteral("0:02:05"));
 
     // "Auto Scale Time Axis" unchecked: the boxes take the time range the plot shows,
     // and the plot keeps it.
-    ZoomDialog *zoom = f.access().zoomDialog();
+    ZoomDialog *zoom = f.access().graphs().zoomDialog();
     QCheckBox *autoTime = zoom->checkBox(TimeAxis);
     ASSERT_TRUE(autoTime->isChecked());
     autoTime->click();
@@ -142,8 +142,8 @@ TEST_F(GraphFileWindow, GridActionNamesTheNextStepAfterALoad)
     QAction *grid = f.ui().actionGrid;
     // Grids shown, and the action offers to hide them; or the other way round.
     auto expectGrids = [&](bool shown) {
-        EXPECT_EQ(f.access().temperaturePlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(), shown ? 1 : 0);
-        EXPECT_EQ(f.access().humidityPlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(), shown ? 1 : 0);
+        EXPECT_EQ(f.access().graphs().temperaturePlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(), shown ? 1 : 0);
+        EXPECT_EQ(f.access().graphs().humidityPlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(), shown ? 1 : 0);
         EXPECT_EQ(grid->text(), shown ? QStringLiteral("Hide Grid") : QStringLiteral("Show Grid"));
     };
     const QString path = writeFile("grid.txt", 5, 10, {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY}, TimeInSeconds);
@@ -163,7 +163,7 @@ TEST_F(GraphFileWindow, LegendEntryOfACurveAttachedAgainShowsWhetherItIsDrawn)
 {
     f.open(SimProbeBuilder::revisionB("GF001").constant(1, 21.0).constant(2, 40.0).constant(3, 15.0).constant(4, 16.0));
     f.access().guiSettings().dataPath = dir.path();
-    EnvelopeCurve *th1 = f.access().curve(CHANNEL_EXT_TEMPERATURE_1);
+    EnvelopeCurve *th1 = f.access().graphs().curve(CHANNEL_EXT_TEMPERATURE_1);
     QwtLegendLabel *label = legendLabel(CHANNEL_EXT_TEMPERATURE_1);
     ASSERT_NE(label, nullptr);
     QTest::mouseClick(label, Qt::LeftButton);
@@ -175,7 +175,7 @@ TEST_F(GraphFileWindow, LegendEntryOfACurveAttachedAgainShowsWhetherItIsDrawn)
     f.startLogging();
     f.tick(3);
     ASSERT_FALSE(f.access().fileDataShown());
-    ASSERT_EQ(th1->plot(), f.access().temperaturePlot());
+    ASSERT_EQ(th1->plot(), f.access().graphs().temperaturePlot());
     label = legendLabel(CHANNEL_EXT_TEMPERATURE_1);
     ASSERT_NE(label, nullptr);
     EXPECT_FALSE(th1->isVisible());
@@ -185,7 +185,7 @@ TEST_F(GraphFileWindow, LegendEntryOfACurveAttachedAgainShowsWhetherItIsDrawn)
     for (SENSOR_CHANNEL ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_2}) {
         ASSERT_NE(legendLabel(ch), nullptr) << ch;
         EXPECT_TRUE(legendLabel(ch)->isChecked()) << ch;
-        EXPECT_TRUE(f.access().curve(ch)->isVisible()) << ch;
+        EXPECT_TRUE(f.access().graphs().curve(ch)->isVisible()) << ch;
     }
 
     QTest::mouseClick(label, Qt::LeftButton);

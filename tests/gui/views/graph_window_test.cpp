@@ -75,17 +75,17 @@ protected:
     QwtLegendLabel *legendLabel(SENSOR_CHANNEL ch)
     {
         return qobject_cast<QwtLegendLabel *>(
-            access.legend()->legendWidget(access.temperaturePlot()->itemToInfo(access.curve(ch))));
+            access.graphs().legend()->legendWidget(access.graphs().temperaturePlot()->itemToInfo(access.graphs().curve(ch))));
     }
 
     double axisLower(int plot, int axis)
     {
-        QwtPlot *p = plot == 1 ? access.temperaturePlot() : access.humidityPlot();
+        QwtPlot *p = plot == 1 ? access.graphs().temperaturePlot() : access.graphs().humidityPlot();
         return p->axisScaleDiv(axis).lowerBound();
     }
     double axisUpper(int plot, int axis)
     {
-        QwtPlot *p = plot == 1 ? access.temperaturePlot() : access.humidityPlot();
+        QwtPlot *p = plot == 1 ? access.graphs().temperaturePlot() : access.graphs().humidityPlot();
         return p->axisScaleDiv(axis).upperBound();
     }
 
@@ -99,30 +99,30 @@ protected:
 TEST_F(GraphWindow, BuiltOnTheGraphTabWithTitlesPensAndTheTable)
 {
     Ui::VelmoraGUIClass &ui = window->form();
-    QwtPlot *temperature = access.temperaturePlot();
-    QwtPlot *humidity = access.humidityPlot();
+    QwtPlot *temperature = access.graphs().temperaturePlot();
+    QwtPlot *humidity = access.graphs().humidityPlot();
     ASSERT_TRUE(temperature && humidity);
     EXPECT_EQ(ui.verticalLayout_tabGraph->indexOf(temperature), 0);
     EXPECT_EQ(ui.verticalLayout_tabGraph->indexOf(humidity), 1);
     EXPECT_EQ(temperature->minimumSize(), QSize(400, 200));
     EXPECT_EQ(temperature->canvasBackground().color(), QColor(212, 208, 200));
-    EXPECT_EQ(temperature->axisScaleDraw(QwtPlot::xBottom), access.timeScaleDraw(1));
-    EXPECT_EQ(humidity->axisScaleDraw(QwtPlot::xBottom), access.timeScaleDraw(2));
+    EXPECT_EQ(temperature->axisScaleDraw(QwtPlot::xBottom), access.graphs().timeScaleDraw(1));
+    EXPECT_EQ(humidity->axisScaleDraw(QwtPlot::xBottom), access.graphs().timeScaleDraw(2));
     EXPECT_EQ(temperature->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("Temperature [\u00b0C]"));
     EXPECT_EQ(humidity->axisTitle(QwtPlot::yLeft).text(), QStringLiteral("rel. Humidity [%]"));
     EXPECT_EQ(humidity->axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Time [s]"));
     EXPECT_TRUE(humidity->axisTitle(QwtPlot::xBottom).font().bold());
-    EXPECT_EQ(access.curve(CHANNEL_TEMPERATURE)->title().text(), QStringLiteral("Temperature"));
-    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->title().text(), QStringLiteral("TH1"));
-    EXPECT_EQ(access.curve(CHANNEL_HUMIDITY)->title().text(), QStringLiteral("Curve 1"));
+    EXPECT_EQ(access.graphs().curve(CHANNEL_TEMPERATURE)->title().text(), QStringLiteral("Temperature"));
+    EXPECT_EQ(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->title().text(), QStringLiteral("TH1"));
+    EXPECT_EQ(access.graphs().curve(CHANNEL_HUMIDITY)->title().text(), QStringLiteral("Curve 1"));
     const QColor colours[] = {QColor(), Qt::blue, Qt::black, Qt::darkGreen, Qt::red};
     for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
-        EXPECT_EQ(access.curve(ch)->pen().color(), colours[ch]) << ch;
-        EXPECT_EQ(access.curve(ch)->pen().width(), 2) << ch;
+        EXPECT_EQ(access.graphs().curve(ch)->pen().color(), colours[ch]) << ch;
+        EXPECT_EQ(access.graphs().curve(ch)->pen().width(), 2) << ch;
     }
     // The zoom dialog and the table exist from construction.
-    ASSERT_NE(access.zoomDialog(), nullptr);
-    EXPECT_EQ(access.zoomDialog()->parent(), window.get());
+    ASSERT_NE(access.graphs().zoomDialog(), nullptr);
+    EXPECT_EQ(access.graphs().zoomDialog()->parent(), window.get());
     ASSERT_NE(access.valueTable()->model(), nullptr);
     EXPECT_EQ(ui.treeView_Table->model(), access.valueTable()->model());
 }
@@ -131,8 +131,8 @@ TEST_F(GraphWindow, LoggedSamplesReachCurvesTableAndNarrowWindows)
 {
     logSamples(6);
     EXPECT_EQ(window->getVecLength(), 6);
-    EXPECT_EQ(access.curve(CHANNEL_TEMPERATURE)->dataSize(), 6u);
-    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->boundingRect(), QRectF(0, 9.0, 5, 21.0));
+    EXPECT_EQ(access.graphs().curve(CHANNEL_TEMPERATURE)->dataSize(), 6u);
+    EXPECT_EQ(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->boundingRect(), QRectF(0, 9.0, 5, 21.0));
     // Constant humidity of 45.0: the narrow window; the temperature axis spans TH1's data.
     EXPECT_NEAR(axisLower(2, QwtPlot::yLeft), 44.97, 1e-9);
     EXPECT_NEAR(axisUpper(2, QwtPlot::yLeft), 45.02, 1e-9);
@@ -147,45 +147,44 @@ TEST_F(GraphWindow, LoggedSamplesReachCurvesTableAndNarrowWindows)
 
     // Only TH1 hidden and shown again: its legend entry is styled and checked again.
     window->setSensDisplayedChecked_3(false);
-    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->plot(), nullptr);
+    EXPECT_EQ(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->plot(), nullptr);
     window->setSensDisplayedChecked_3(true);
-    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->plot(), access.temperaturePlot());
+    EXPECT_EQ(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->plot(), access.graphs().temperaturePlot());
     ASSERT_NE(legendLabel(CHANNEL_EXT_TEMPERATURE_1), nullptr);
     EXPECT_TRUE(legendLabel(CHANNEL_EXT_TEMPERATURE_1)->isChecked());
 
     // A new offset rewrites the series in place: the curve's bounds follow.
     window->setSensOffsetChanged_3(1.0);
-    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->boundingRect(), QRectF(0, 10.0, 5, 21.0));
+    EXPECT_EQ(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->boundingRect(), QRectF(0, 10.0, 5, 21.0));
     EXPECT_EQ(access.valueTable()->model()->rowCount(), 1);
 }
 
 TEST_F(GraphWindow, NarrowWindowOnTheTemperatureAxisAndBackToAutoScale)
 {
     logSamples(3);
-    ASSERT_TRUE(access.zoomDialog()->isAutoScale(TemperatureAxis));
-    access.tempNarrowPending() = true;
-    access.tempAutoScaleRequested() = true;
-    access.applyNarrowAxisWindow(TemperatureAxis, 20.0, 20.0);
+    ASSERT_TRUE(access.graphs().zoomDialog()->isAutoScale(TemperatureAxis));
+    access.graphs().setAutoScaleRequest(TemperatureAxis, true);
+    access.graphs().applyNarrowAxisWindow(TemperatureAxis, 20.0, 20.0);
     EXPECT_NEAR(axisLower(1, QwtPlot::yLeft), 19.97, 1e-9);
     EXPECT_NEAR(axisUpper(1, QwtPlot::yLeft), 20.02, 1e-9);
-    EXPECT_FALSE(access.tempNarrowPending());
-    EXPECT_FALSE(access.temperaturePlot()->axisAutoScale(QwtPlot::yLeft));
+    EXPECT_FALSE(access.graphs().temperatureNarrowPending());
+    EXPECT_FALSE(access.graphs().temperaturePlot()->axisAutoScale(QwtPlot::yLeft));
     // Wider data: the requested auto-scale comes back, box checked and value boxes off.
-    access.applyNarrowAxisWindow(TemperatureAxis, 10.0, 30.0);
-    EXPECT_TRUE(access.temperaturePlot()->axisAutoScale(QwtPlot::yLeft));
-    EXPECT_TRUE(access.zoomDialog()->isAutoScale(TemperatureAxis));
-    EXPECT_FALSE(access.zoomDialog()->minimumBox(TemperatureAxis)->isEnabled());
+    access.graphs().applyNarrowAxisWindow(TemperatureAxis, 10.0, 30.0);
+    EXPECT_TRUE(access.graphs().temperaturePlot()->axisAutoScale(QwtPlot::yLeft));
+    EXPECT_TRUE(access.graphs().zoomDialog()->isAutoScale(TemperatureAxis));
+    EXPECT_FALSE(access.graphs().zoomDialog()->minimumBox(TemperatureAxis)->isEnabled());
 }
 
 TEST_F(GraphWindow, RubberBandZoomMakesAllAxesManualAndZoomingBackChecksThem)
 {
     logSamples(6);
-    ZoomDialog *dialog = access.zoomDialog();
+    ZoomDialog *dialog = access.graphs().zoomDialog();
     for (GraphAxis axis : {TimeAxis, TemperatureAxis, HumidityAxis})
         ASSERT_TRUE(dialog->isAutoScale(axis)) << axis;
 
     const QRectF rect(QPointF(1.0, 44.99), QPointF(3.0, 45.01));
-    access.humidityZoomer()->zoom(rect);
+    access.graphs().humidityZoomer()->zoom(rect);
     for (GraphAxis axis : {TimeAxis, TemperatureAxis, HumidityAxis}) {
         EXPECT_FALSE(dialog->isAutoScale(axis)) << axis;
         EXPECT_TRUE(dialog->minimumBox(axis)->isEnabled()) << axis;
@@ -200,12 +199,12 @@ TEST_F(GraphWindow, RubberBandZoomMakesAllAxesManualAndZoomingBackChecksThem)
     EXPECT_NEAR(dialog->maximumBox(TemperatureAxis)->value(), axisUpper(1, QwtPlot::yLeft), 0.005);
 
     // Right button with Control goes back to the zoom base.
-    access.humidityZoomer()->zoom(0);
+    access.graphs().humidityZoomer()->zoom(0);
     for (GraphAxis axis : {TimeAxis, TemperatureAxis, HumidityAxis}) {
         EXPECT_TRUE(dialog->isAutoScale(axis)) << axis;
         EXPECT_FALSE(dialog->maximumBox(axis)->isEnabled()) << axis;
     }
-    EXPECT_TRUE(access.temperaturePlot()->axisAutoScale(QwtPlot::xBottom));
+    EXPECT_TRUE(access.graphs().temperaturePlot()->axisAutoScale(QwtPlot::xBottom));
 }
 
 // A rubber band onto the flat temperature curve, narrower than the smallest manual range
@@ -214,13 +213,13 @@ TEST_F(GraphWindow, RubberBandZoomMakesAllAxesManualAndZoomingBackChecksThem)
 TEST_F(GraphWindow, RubberBandOntoAFlatBandZoomsIn)
 {
     logSamples(6);
-    ZoomDialog *dialog = access.zoomDialog();
+    ZoomDialog *dialog = access.graphs().zoomDialog();
     QDoubleSpinBox *minBox = dialog->minimumBox(TemperatureAxis);
     QDoubleSpinBox *maxBox = dialog->maximumBox(TemperatureAxis);
     for (int bottom = 1995; bottom <= 2010; ++bottom) {
         for (int height = 1; height <= 6; ++height) {
             const QRectF band(QPointF(1.0, bottom / 100.0), QPointF(3.0, (bottom + height) / 100.0));
-            access.temperatureZoomer()->zoom(band);
+            access.graphs().temperatureZoomer()->zoom(band);
             const auto trace = ::testing::Message() << bottom << " + " << height;
             ASSERT_FALSE(dialog->isAutoScale(TemperatureAxis)) << trace;
             EXPECT_EQ(qRound(minBox->value() * 100), bottom) << trace;
@@ -228,7 +227,7 @@ TEST_F(GraphWindow, RubberBandOntoAFlatBandZoomsIn)
             EXPECT_EQ(axisLower(1, QwtPlot::yLeft), minBox->value()) << trace;
             EXPECT_EQ(axisUpper(1, QwtPlot::yLeft), maxBox->value()) << trace;
             // Back to the base for the next band.
-            access.temperatureZoomer()->zoom(0);
+            access.graphs().temperatureZoomer()->zoom(0);
             ASSERT_TRUE(dialog->isAutoScale(TemperatureAxis)) << trace;
         }
     }
@@ -248,12 +247,12 @@ TEST_F(GraphWindow, TimeRangeOfTheHumidityPlotWhenEveryTemperatureCurveIsHidden)
     const double shownUpper = axisUpper(2, QwtPlot::xBottom);
     ASSERT_GE(shownUpper, 33.0);
     double lower = 0.0, upper = 0.0;
-    access.getAxisScale(TimeAxis, lower, upper);
+    access.graphs().getAxisScale(TimeAxis, lower, upper);
     EXPECT_EQ(lower, axisLower(2, QwtPlot::xBottom));
     EXPECT_EQ(upper, shownUpper);
     // Unchecking "Auto Scale Time Axis" keeps the range the humidity plot shows.
-    access.zoomDialog()->checkBox(TimeAxis)->click();
-    EXPECT_EQ(access.zoomDialog()->maximumBox(TimeAxis)->value(), qRound(shownUpper));
+    access.graphs().zoomDialog()->checkBox(TimeAxis)->click();
+    EXPECT_EQ(access.graphs().zoomDialog()->maximumBox(TimeAxis)->value(), qRound(shownUpper));
     EXPECT_EQ(axisUpper(2, QwtPlot::xBottom), qRound(shownUpper));
 }
 
@@ -267,18 +266,18 @@ TEST_F(GraphWindow, LegendToggleAndHoverEmphasis)
 
     // A click on the entry hides the curve and greys the entry; another shows it again.
     QTest::mouseClick(label, Qt::LeftButton);
-    EXPECT_FALSE(access.curve(CHANNEL_EXT_TEMPERATURE_1)->isVisible());
+    EXPECT_FALSE(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->isVisible());
     EXPECT_FALSE(label->isChecked());
     EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("stop:0 lightGray")));
     QTest::mouseClick(label, Qt::LeftButton);
-    EXPECT_TRUE(access.curve(CHANNEL_EXT_TEMPERATURE_1)->isVisible());
+    EXPECT_TRUE(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->isVisible());
     EXPECT_TRUE(label->isChecked());
 
     // Hidden through the legend, then its displayed box off and on: the new entry shows
     // the curve hidden, and a click shows it again.
     for (SENSOR_CHANNEL ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1}) {
         QTest::mouseClick(legendLabel(ch), Qt::LeftButton);
-        ASSERT_FALSE(access.curve(ch)->isVisible()) << ch;
+        ASSERT_FALSE(access.graphs().curve(ch)->isVisible()) << ch;
         for (bool displayed : {false, true}) {
             window->setupPanel()->setDisplayedChecked(ch, displayed);
             if (ch == CHANNEL_TEMPERATURE)
@@ -286,43 +285,43 @@ TEST_F(GraphWindow, LegendToggleAndHoverEmphasis)
             else
                 window->setSensDisplayedChecked_3(displayed);
         }
-        ASSERT_EQ(access.curve(ch)->plot(), access.temperaturePlot()) << ch;
+        ASSERT_EQ(access.graphs().curve(ch)->plot(), access.graphs().temperaturePlot()) << ch;
         QwtLegendLabel *again = legendLabel(ch);
         ASSERT_NE(again, nullptr) << ch;
-        EXPECT_FALSE(access.curve(ch)->isVisible()) << ch;
+        EXPECT_FALSE(access.graphs().curve(ch)->isVisible()) << ch;
         EXPECT_FALSE(again->isChecked()) << ch;
         EXPECT_TRUE(again->styleSheet().contains(QStringLiteral("stop:0 lightGray"))) << ch;
         QTest::mouseClick(again, Qt::LeftButton);
-        EXPECT_TRUE(access.curve(ch)->isVisible()) << ch;
+        EXPECT_TRUE(access.graphs().curve(ch)->isVisible()) << ch;
         EXPECT_TRUE(again->isChecked()) << ch;
     }
     label = legendLabel(CHANNEL_EXT_TEMPERATURE_1);
 
     QEvent enter(QEvent::Enter);
     QCoreApplication::sendEvent(label, &enter);
-    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->pen().width(), 4);
-    EXPECT_EQ(access.curve(CHANNEL_TEMPERATURE)->pen().width(), 2);
-    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->pen().color(), QColor(Qt::darkGreen));
+    EXPECT_EQ(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->pen().width(), 4);
+    EXPECT_EQ(access.graphs().curve(CHANNEL_TEMPERATURE)->pen().width(), 2);
+    EXPECT_EQ(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->pen().color(), QColor(Qt::darkGreen));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(label, &leave);
     for (SENSOR_CHANNEL ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2})
-        EXPECT_EQ(access.curve(ch)->pen().width(), 2) << ch;
+        EXPECT_EQ(access.graphs().curve(ch)->pen().width(), 2) << ch;
 
     // An entry whose text another curve's title contains emphasises the first such curve.
     window->setupPanel()->setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Temp"));
     window->identifierExtTempNameChanged_1();
     EXPECT_EQ(label->text().text(), QStringLiteral("Temp"));
     QCoreApplication::sendEvent(label, &enter);
-    EXPECT_EQ(access.curve(CHANNEL_TEMPERATURE)->pen().width(), 4);
-    EXPECT_EQ(access.curve(CHANNEL_EXT_TEMPERATURE_1)->pen().width(), 2);
+    EXPECT_EQ(access.graphs().curve(CHANNEL_TEMPERATURE)->pen().width(), 4);
+    EXPECT_EQ(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->pen().width(), 2);
 }
 
 TEST_F(GraphWindow, GridActionNamesTheNextStepAndTabsShowTheGraphActions)
 {
     Ui::VelmoraGUIClass &ui = window->form();
     EXPECT_EQ(ui.actionGrid->text(), QStringLiteral("Hide Grid"));
-    auto grids = [&] { return access.temperaturePlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size()
-                              + access.humidityPlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(); };
+    auto grids = [&] { return access.graphs().temperaturePlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size()
+                              + access.graphs().humidityPlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(); };
     EXPECT_EQ(grids(), 2);
     ui.actionGrid->trigger();
     EXPECT_EQ(ui.actionGrid->text(), QStringLiteral("Show Grid"));
@@ -346,7 +345,7 @@ TEST_F(GraphWindow, NoDisplayedChannelGivesTheDefaultRange)
         window->setupPanel()->setDisplayedChecked(ch, false);
     for (GraphAxis axis : {TimeAxis, TemperatureAxis, HumidityAxis}) {
         double lo = -1, hi = -1;
-        access.getCurveDataRange(axis, lo, hi);
+        access.graphs().getCurveDataRange(axis, lo, hi);
         EXPECT_EQ(lo, 0.0) << axis;
         EXPECT_EQ(hi, 100.0) << axis;
     }
@@ -361,12 +360,12 @@ TEST_F(GraphWindow, TimestampAxisAcrossMidnightCarriesTheDate)
     EXPECT_EQ(access.setTimeFormat(), 21);
     const QDateTime start(access.measStartDate(), access.measStartTime());
     EXPECT_EQ(start.date(), QDate(2015, 3, 2));
-    EXPECT_EQ(access.timeScaleDraw(1)->label(3600).text(),
+    EXPECT_EQ(access.graphs().timeScaleDraw(1)->label(3600).text(),
               start.addSecs(3600).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    EXPECT_EQ(access.temperaturePlot()->axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Time [YYYY-MM-DD hh:mm:ss]"));
+    EXPECT_EQ(access.graphs().temperaturePlot()->axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Time [YYYY-MM-DD hh:mm:ss]"));
     window->form().timeScaleChoice->setCurrentIndex(TimeAsClock);
     EXPECT_EQ(access.setTimeFormat(), 12);
-    EXPECT_EQ(access.timeScaleDraw(2)->label(125).text(), QStringLiteral("2:05"));
+    EXPECT_EQ(access.graphs().timeScaleDraw(2)->label(125).text(), QStringLiteral("2:05"));
     // The table shows the new format after the change rebuilt it.
     EXPECT_EQ(access.valueTable()->model()->index(1, 0).data().toString(), QStringLiteral("0d  00:00:01"));
 }

@@ -229,6 +229,36 @@ AcquisitionSession::TickOutcome AcquisitionSession::tick()
     return outcome;
 }
 
+AcquisitionSession::TickOutcome AcquisitionSession::tickWithoutProbe()
+{
+    TickOutcome outcome;
+    if (m_inTick) {
+        outcome.readout = Readout::Busy;
+        return outcome;
+    }
+    struct InTick {
+        explicit InTick(bool &flag) : f(flag) { f = true; }
+        ~InTick() { f = false; }
+        bool &f;
+    } inTick(m_inTick);
+
+    if (!SamplingRules::beginTick(m_tickCount, m_ticksSinceSample, m_lastSampleTick))
+        return outcome;
+    m_tickMessage = QStringLiteral("   probe away");
+    double readings[CHANNEL_TABLE_SIZE] = {};
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        // As after a failed readout: the interval's sum holds the last value.
+        ChannelState &s = m_channels[ch];
+        s.averageSum += s.lastValue;
+        readings[ch] = s.lastValue;
+    }
+    if (SamplingRules::sampleDue(m_interval, m_tickCount, m_ticksSinceSample, m_lastSampleTick)) {
+        takeSample(readings, true);
+        outcome.sampleTaken = true;
+    }
+    return outcome;
+}
+
 void AcquisitionSession::refreshLiveValues()
 {
     bool anyChannel = false;
@@ -255,7 +285,7 @@ void AcquisitionSession::refreshLiveValues()
     m_refreshAll = false;
 }
 
-void AcquisitionSession::takeSample(const double readings[])
+void AcquisitionSession::takeSample(const double readings[], bool probeAway)
 {
     double samples[CHANNEL_TABLE_SIZE] = {};
     for (SENSOR_CHANNEL ch : ALL_CHANNELS)
@@ -268,7 +298,7 @@ void AcquisitionSession::takeSample(const double readings[])
     for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         // A channel that has given no value yet has nothing to log: its marker is no
         // reading, so the sample is that of a channel not measured.
-        measured[ch] = m_measured[ch] && hasValue(m_channels[ch].lastValue);
+        measured[ch] = !probeAway && m_measured[ch] && hasValue(m_channels[ch].lastValue);
         samples[ch] = SamplingRules::loggedValue(measured[ch], samples[ch]);
         m_channels[ch].displayValue = samples[ch];
     }
@@ -400,6 +430,15 @@ void AcquisitionSession::clearData()
     m_data.clear();
     rewriteStatistics();
     bumpGeneration();
+}
+
+LoggedData AcquisitionSession::takeLoggedData()
+{
+    LoggedData taken;
+    taken.swap(m_data);
+    rewriteStatistics();
+    bumpGeneration();
+    return taken;
 }
 
 void AcquisitionSession::replaceData(LoggedData &&data, const double containedOffset[CHANNEL_TABLE_SIZE])

@@ -115,6 +115,13 @@ public:
 
     // One tick of the one-second clock.
     TickOutcome tick();
+    // A tick of the clock while the probe is away (suspended, or not found again): nothing
+    // is read (the readout is NoProbe), yet the tick counts, every channel holds its last
+    // value in the interval's sum, and a sample that falls due is logged with every
+    // channel not measured (the marker; "--" for the external channels in the logging
+    // file), so that the time line of the logged data stays whole. The window stops
+    // logging when its probe goes and does not use it; the unattended logger does.
+    TickOutcome tickWithoutProbe();
     // The next tick takes a sample whatever the interval (the first sample of logging
     // without averaging, at x = 0); after that tick the counters start over.
     void sampleAtNextTick() { m_ticksSinceSample = -1; }
@@ -153,6 +160,11 @@ public:
     quint64 dataGeneration() const { return m_generation; }
     // Forgets the logged data and restarts the tick counters and sums.
     void clearData();
+    // Hands over the logged samples and goes on into empty data: the tick counters, the
+    // running interval, the stop condition, the state and the live file stay as they
+    // are, so that the next sample continues the time line. Keeps the memory of long
+    // runs bounded (the unattended logger writes or drops what it takes).
+    LoggedData takeLoggedData();
     // Takes over data read from a file whole, with the offsets they contain.
     void replaceData(LoggedData &&data, const double containedOffset[CHANNEL_TABLE_SIZE]);
     // The live values become the last logged sample of each channel (data shown from a file).
@@ -188,7 +200,7 @@ public:
 
 private:
     void refreshLiveValues();
-    void takeSample(const double readings[]);
+    void takeSample(const double readings[], bool probeAway = false);
     void setState(State state);
     void rewriteStatistics() const;
     void bumpGeneration() { ++m_generation; }

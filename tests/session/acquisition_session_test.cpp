@@ -357,4 +357,75 @@ TEST(AcquisitionSession, ClearingAndReplacingTheDataAreRewrites)
     EXPECT_DOUBLE_EQ(b.logged(CHANNEL_TEMPERATURE).first(), 10.5);
 }
 
+TEST(AcquisitionSession, TicksWhileTheProbeIsAwayLogNotMeasuredSamplesOnTheTimeLine)
+{
+    Bench b({steadyProbe("S0020")});
+    b.session.setMeasured(CHANNEL_EXT_TEMPERATURE_1, true);
+    QTemporaryDir dir;
+    AcquisitionSession::LoggingTarget target;
+    target.path = dir.filePath(QStringLiteral("live.csv"));
+    target.layout = LoggingLayout::Semicolon;
+    ASSERT_EQ(b.startLogging(target), AcquisitionSession::StartResult::Started);
+    b.ticks(1);
+    for (int i = 0; i < 2; ++i) {
+        b.clock.advanceMs(1000);
+        const AcquisitionSession::TickOutcome away = b.session.tickWithoutProbe();
+        EXPECT_EQ(away.readout, AcquisitionSession::Readout::NoProbe);
+        EXPECT_TRUE(away.sampleTaken);
+    }
+    b.ticks(1);
+
+    QVector<double> xs;
+    for (const QPointF &p : b.session.data().series[CHANNEL_TEMPERATURE])
+        xs.append(p.x());
+    EXPECT_EQ(xs, (QVector<double>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(b.logged(CHANNEL_TEMPERATURE), (QVector<double>{21.5, 21.5, -273.15, -273.15, 21.5}));
+    EXPECT_EQ(b.logged(CHANNEL_EXT_TEMPERATURE_1), (QVector<double>{5.25, 5.25, -273.15, -273.15, 5.25}));
+    EXPECT_EQ(b.session.data().remarks.at(2), QStringLiteral("   probe away"));
+    b.session.stop();
+    // The external channels of the away samples are "--" in the live file.
+    const QByteArray bytes = readAll(target.path);
+    EXPECT_EQ(bytes.count(";--;--\r\n"), 2) << text(bytes);
+    EXPECT_EQ(bytes.count(";5.25;--\r\n"), 3) << text(bytes);
+}
+
+TEST(AcquisitionSession, AwayTicksWithAnIntervalTakeASampleOnlyWhenOneIsDue)
+{
+    Bench b({steadyProbe("S0021")});
+    b.session.setInterval(3);
+    ASSERT_EQ(b.startLogging(), AcquisitionSession::StartResult::Started);
+    int taken = 0;
+    for (int i = 0; i < 6; ++i) {
+        b.clock.advanceMs(1000);
+        taken += b.session.tickWithoutProbe().sampleTaken ? 1 : 0;
+    }
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(b.session.data().count(), 3);
+    EXPECT_DOUBLE_EQ(b.session.data().series[CHANNEL_HUMIDITY].last().x(), 6.0);
+}
+
+TEST(AcquisitionSession, TakingTheLoggedDataGoesOnLoggingOnTheSameTimeLine)
+{
+    Bench b({steadyProbe("S0022")});
+    b.session.setStopCondition(LoggingBySamples, 5);
+    ASSERT_EQ(b.startLogging(), AcquisitionSession::StartResult::Started);
+    b.ticks(2);
+    const quint64 generation = b.session.dataGeneration();
+    const LoggedData first = b.session.takeLoggedData();
+    EXPECT_EQ(first.count(), 3);
+    EXPECT_EQ(first.remarks.size(), 3);
+    EXPECT_TRUE(b.session.data().isEmpty());
+    EXPECT_NE(b.session.dataGeneration(), generation);
+    EXPECT_TRUE(b.session.isLogging());
+
+    b.ticks(10);
+    // x = 3 … 5, then the stop condition (counted in ticks, not in held samples).
+    QVector<double> xs;
+    for (const QPointF &p : b.session.data().series[CHANNEL_TEMPERATURE])
+        xs.append(p.x());
+    EXPECT_EQ(xs, (QVector<double>{3, 4, 5}));
+    EXPECT_FALSE(b.session.isLogging());
+    EXPECT_EQ(b.session.statistics().channel(CHANNEL_TEMPERATURE).measuredCount, 3);
+}
+
 } // namespace session_test

@@ -344,6 +344,19 @@ bool AcquisitionSession::openLoggingFile(const QString &path, LoggingLayout layo
     return true;
 }
 
+bool AcquisitionSession::reopenLoggingFile()
+{
+    const QString path = m_loggingFile.path();
+    m_loggingFile.close();
+    if (path.isEmpty())
+        return false;
+    if (!m_loggingFile.openForAppend(path)) {
+        qDebug("Not able to reopen the logging file %s", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 bool AcquisitionSession::writeLoggingHeader(const LoggingHeaderInfo &header)
 {
     if (!m_loggingFile.isOpen())

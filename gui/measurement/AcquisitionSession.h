@@ -150,6 +150,10 @@ public:
     bool writeLoggingHeader(const LoggingHeaderInfo &header);
     bool writeLoggingRecord(int sampleTime, const double samples[], const bool measured[]);
     void closeLoggingFile() { m_loggingFile.close(); }
+    // Closes the live file and opens its path again for appending, in the same layout
+    // (log rotation: a file moved away is left as it is and a new, empty one is begun
+    // at the path). False, and no file open, when there was none or it cannot be opened.
+    bool reopenLoggingFile();
     LoggingLayout loggingLayout() const { return m_layout; }
     QString loggingFilePath() const { return m_loggingFile.path(); }
     QDateTime startTime() const { return m_start; }

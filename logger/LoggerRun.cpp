@@ -19,6 +19,7 @@
 #include <QMutexLocker>
 
 #include <cstdio>
+#include <utility>
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
@@ -499,13 +500,14 @@ void LoggerRun::keepMemoryBounded()
     }
     if (held < m_partSamples)
         return;
-    const LoggedData part = m_session.takeLoggedData();
+    LoggedData part = m_session.takeLoggedData();
+    const int count = part.count();
     const QString path = partPath(++m_partsWritten);
-    if (!writeDataPart(part, path)) {
+    if (!writeDataPart(std::move(part), path)) {
         fail(LoggerOptions::EXIT_OUTPUT_UNWRITABLE, QStringLiteral("cannot write the data file %1").arg(path));
         return;
     }
-    say(0, QStringLiteral("data file part %1 written (%2 samples)").arg(path).arg(part.count()));
+    say(0, QStringLiteral("data file part %1 written (%2 samples)").arg(path).arg(count));
 }
 
 // --- files ---
@@ -608,10 +610,9 @@ SettingsBlock LoggerRun::settingsBlock(const QDateTime &start) const
     return b;
 }
 
-bool LoggerRun::writeDataPart(const LoggedData &data, const QString &path)
+bool LoggerRun::writeDataPart(LoggedData part, const QString &path)
 {
     // Each part is a measurement of its own: it starts at its first sample.
-    LoggedData part = data;
     const double x0 = part.isEmpty() ? 0.0 : part.series[CHANNEL_TEMPERATURE].first().x();
     for (SampleSeries &series : part.series) {
         for (QPointF &point : series)
@@ -642,11 +643,12 @@ void LoggerRun::finish()
     m_timer.stop();
     m_session.stop();
     if (!m_options.dataFile.isEmpty()) {
-        const LoggedData rest = m_session.takeLoggedData();
+        LoggedData rest = m_session.takeLoggedData();
+        const int count = rest.count();
         // Nothing since the last part: no file without samples (it would not load).
-        if (!rest.isEmpty() || m_partsWritten == 0) {
-            if (writeDataPart(rest, m_options.dataFile)) {
-                say(0, QStringLiteral("data file %1 written (%2 samples)").arg(m_options.dataFile).arg(rest.count()));
+        if (count > 0 || m_partsWritten == 0) {
+            if (writeDataPart(std::move(rest), m_options.dataFile)) {
+                say(0, QStringLiteral("data file %1 written (%2 samples)").arg(m_options.dataFile).arg(count));
             } else {
                 say(-1, QStringLiteral("cannot write the data file %1").arg(m_options.dataFile));
                 if (m_exitCode == LoggerOptions::EXIT_FINISHED)

@@ -81,7 +81,7 @@ private:
     void tryReconnect(qint64 nowMs);
     void writeStandardOutputRecord(int count);
     void keepMemoryBounded();
-    bool writeDataPart(const LoggedData &data, const QString &path);
+    bool writeDataPart(LoggedData part, const QString &path);
     QString partPath(int number) const;
     DataFileFormat::SettingsBlock settingsBlock(const QDateTime &start) const;
     AcquisitionSession::LoggingTarget loggingTarget() const;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -499,6 +500,17 @@ TEST(LoggerProgram, AnOutputThatCannotBeWrittenEndsWithThree)
     QDir().mkpath(logger.path("taken.txt"));
     const Outcome o = logger.run({QStringLiteral("--data-file"), logger.path("taken.txt")});
     EXPECT_EQ(o.exitCode, 3);
+}
+
+TEST(LoggerProgram, AMetricsAddressThatCannotBeBoundEndsWithThree)
+{
+    SimProbeFixture sim({steadyProbe("UNW002")});
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost));
+    Logger logger;
+    const Outcome o = logger.run({QStringLiteral("--metrics"), QStringLiteral("127.0.0.1:%1").arg(taken.serverPort())});
+    EXPECT_EQ(o.exitCode, 3);
+    EXPECT_TRUE(o.err.contains("cannot serve the metrics")) << text(o.err);
 }
 
 // --- the probe goes away ---

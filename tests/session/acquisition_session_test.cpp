@@ -6,6 +6,7 @@
 
 #include "measurement/AcquisitionSession.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -62,6 +63,15 @@ struct Bench {
     ProbeConnection connection;
     AcquisitionSession session;
 };
+
+// A live file in the csv layout, "live.csv" in dir.
+AcquisitionSession::LoggingTarget csvTarget(const QTemporaryDir &dir)
+{
+    AcquisitionSession::LoggingTarget target;
+    target.path = dir.filePath(QStringLiteral("live.csv"));
+    target.layout = LoggingLayout::Semicolon;
+    return target;
+}
 
 SimProbeBuilder steadyProbe(const QString &serial)
 {
@@ -281,9 +291,7 @@ TEST(AcquisitionSession, TheLiveFileGetsTheHeaderAndOneRecordPerSample)
 {
     Bench b({steadyProbe("S0010")});
     QTemporaryDir dir;
-    AcquisitionSession::LoggingTarget target;
-    target.path = dir.filePath(QStringLiteral("live.csv"));
-    target.layout = LoggingLayout::Semicolon;
+    AcquisitionSession::LoggingTarget target = csvTarget(dir);
     target.header.deviceName = QStringLiteral("HQX01B");
     target.header.serialNumber = QStringLiteral("S0010");
     ASSERT_EQ(b.startLogging(target), AcquisitionSession::StartResult::Started);
@@ -362,9 +370,7 @@ TEST(AcquisitionSession, TicksWhileTheProbeIsAwayLogNotMeasuredSamplesOnTheTimeL
     Bench b({steadyProbe("S0020")});
     b.session.setMeasured(CHANNEL_EXT_TEMPERATURE_1, true);
     QTemporaryDir dir;
-    AcquisitionSession::LoggingTarget target;
-    target.path = dir.filePath(QStringLiteral("live.csv"));
-    target.layout = LoggingLayout::Semicolon;
+    AcquisitionSession::LoggingTarget target = csvTarget(dir);
     ASSERT_EQ(b.startLogging(target), AcquisitionSession::StartResult::Started);
     b.ticks(1);
     for (int i = 0; i < 2; ++i) {
@@ -426,6 +432,31 @@ TEST(AcquisitionSession, TakingTheLoggedDataGoesOnLoggingOnTheSameTimeLine)
     EXPECT_EQ(xs, (QVector<double>{3, 4, 5}));
     EXPECT_FALSE(b.session.isLogging());
     EXPECT_EQ(b.session.statistics().channel(CHANNEL_TEMPERATURE).measuredCount, 3);
+}
+
+TEST(AcquisitionSession, ReopeningTheLiveFileAppendsOrBeginsANewFileWhereTheOldOneWasMoved)
+{
+    Bench b({steadyProbe("S0023")});
+    QTemporaryDir dir;
+    AcquisitionSession::LoggingTarget target = csvTarget(dir);
+    ASSERT_EQ(b.startLogging(target), AcquisitionSession::StartResult::Started);
+    b.ticks(1);
+    // In place: the records go on in the same file.
+    ASSERT_TRUE(b.session.reopenLoggingFile());
+    b.ticks(1);
+    EXPECT_EQ(readAll(target.path).count(";21.5;40;--;--\r\n"), 3);
+    // Moved away: the moved file keeps what it has, a new one is begun at the path.
+    ASSERT_TRUE(QFile::rename(target.path, target.path + QStringLiteral(".1")));
+    ASSERT_TRUE(b.session.reopenLoggingFile());
+    EXPECT_EQ(b.session.loggingLayout(), LoggingLayout::Semicolon);
+    b.ticks(2);
+    b.session.stop();
+    EXPECT_EQ(readAll(target.path + QStringLiteral(".1")).count(";21.5;40;--;--\r\n"), 3);
+    const QByteArray fresh = readAll(target.path);
+    EXPECT_TRUE(fresh.startsWith("3;")) << text(fresh);
+    EXPECT_EQ(fresh.count(";21.5;40;--;--\r\n"), 2);
+    // Without a file there is nothing to reopen.
+    EXPECT_FALSE(b.session.reopenLoggingFile());
 }
 
 } // namespace session_test

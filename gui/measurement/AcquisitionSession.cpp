@@ -304,7 +304,7 @@ void AcquisitionSession::takeSample(const double readings[], bool probeAway)
     }
 
     const int x = m_tickCount;
-    const bool recordWritten = writeLoggingRecord(x, samples, measured);
+    const bool recordWritten = writeLoggingRecord(x, samples, measured, probeAway);
 
     if (m_state != State::Logging)
         return;
@@ -364,7 +364,8 @@ bool AcquisitionSession::writeLoggingHeader(const LoggingHeaderInfo &header)
     return m_loggingFile.append(LoggingFormat::header(m_layout, header));
 }
 
-bool AcquisitionSession::writeLoggingRecord(int sampleTime, const double samples[], const bool measured[])
+bool AcquisitionSession::writeLoggingRecord(int sampleTime, const double samples[], const bool measured[],
+                                            bool probeAway)
 {
     if (!m_loggingFile.isOpen())
         return true;
@@ -374,7 +375,8 @@ bool AcquisitionSession::writeLoggingRecord(int sampleTime, const double samples
                                samples[CHANNEL_EXT_TEMPERATURE_1],
                                samples[CHANNEL_EXT_TEMPERATURE_2],
                                measured[CHANNEL_EXT_TEMPERATURE_1],
-                               measured[CHANNEL_EXT_TEMPERATURE_2]};
+                               measured[CHANNEL_EXT_TEMPERATURE_2],
+                               probeAway};
     // Month names in the user's language, as the system shows dates.
     return m_loggingFile.append(
         LoggingFormat::record(m_layout, sample, Clock::instance().currentDateTime(), QLocale::system()));

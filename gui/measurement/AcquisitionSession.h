@@ -145,10 +145,11 @@ public:
     // path for the layout; false, and no file open, without a path or layout or when it
     // cannot be created. The writers answer false when the file did not take everything
     // (a full disk, say) and do nothing while no file is open; the header of the wxnow
-    // layout is empty. A record's external channels not measured are written as "--".
+    // layout is empty. A record's external channels not measured are written as "--",
+    // and every value of a record taken while the probe was away.
     bool openLoggingFile(const QString &path, LoggingLayout layout);
     bool writeLoggingHeader(const LoggingHeaderInfo &header);
-    bool writeLoggingRecord(int sampleTime, const double samples[], const bool measured[]);
+    bool writeLoggingRecord(int sampleTime, const double samples[], const bool measured[], bool probeAway = false);
     void closeLoggingFile() { m_loggingFile.close(); }
     // Closes the live file and opens its path again for appending, in the same layout
     // (log rotation: a file moved away is left as it is and a new, empty one is begun

@@ -537,7 +537,7 @@ TEST(LoggerProgram, AnUnpluggedProbeIsLoggedAsNotMeasuredUntilItIsBackAndTheRunG
     ASSERT_EQ(lines.size(), 31) << text(bytes);
     for (int x = 0; x < lines.size(); ++x)
         EXPECT_TRUE(lines[x].startsWith(QByteArray::number(x) + ';')) << lines[x].toStdString();
-    const int away = lineCount(bytes, ";-273.15;-273.15;--;--\r\n");
+    const int away = lineCount(bytes, ";--;--;--;--\r\n");
     EXPECT_GE(away, 10) << text(bytes);
     // TH1 is not measured by default.
     EXPECT_EQ(lineCount(bytes, ";21.5;40;--;--\r\n") + away, 31) << text(bytes);

@@ -389,10 +389,27 @@ TEST(AcquisitionSession, TicksWhileTheProbeIsAwayLogNotMeasuredSamplesOnTheTimeL
     EXPECT_EQ(b.logged(CHANNEL_EXT_TEMPERATURE_1), (QVector<double>{5.25, 5.25, -273.15, -273.15, 5.25}));
     EXPECT_EQ(b.session.data().remarks.at(2), QStringLiteral("   probe away"));
     b.session.stop();
-    // The external channels of the away samples are "--" in the live file.
+    // Every value of the away samples is "--" in the live file.
     const QByteArray bytes = readAll(target.path);
-    EXPECT_EQ(bytes.count(";--;--\r\n"), 2) << text(bytes);
-    EXPECT_EQ(bytes.count(";5.25;--\r\n"), 3) << text(bytes);
+    EXPECT_EQ(bytes.count(";--;--;--;--\r\n"), 2) << text(bytes);
+    EXPECT_EQ(bytes.count(";21.5;40;5.25;--\r\n"), 3) << text(bytes);
+}
+
+TEST(AcquisitionSession, AnAwaySampleIsWrittenWithoutValuesInEveryLayout)
+{
+    const QDateTime at(QDate(2026, 3, 1), QTime(10, 0, 5));
+    LoggingSample sample{5, -273.15, -273.15, -273.15, -273.15, true, true};
+    sample.probeAway = true;
+    EXPECT_EQ(LoggingFormat::record(LoggingLayout::Text, sample, at, QLocale::c()),
+              QByteArray("5\tMar 01 2026\t10:00:05\t--\t--\t--\t--\r\n"));
+    EXPECT_EQ(LoggingFormat::record(LoggingLayout::Semicolon, sample, at, QLocale::c()),
+              QByteArray("5;Mar 01 2026;10:00:05;--;--;--;--\r\n"));
+    EXPECT_EQ(LoggingFormat::record(LoggingLayout::Wxnow, sample, at, QLocale::c()),
+              QByteArray("Mar 01 2026 10:00\r\n000/000g000t...r000p000P000h..b00000\r\n"));
+    // A sample taken with the probe there is written as before.
+    sample.probeAway = false;
+    EXPECT_EQ(LoggingFormat::record(LoggingLayout::Semicolon, sample, at, QLocale::c()),
+              QByteArray("5;Mar 01 2026;10:00:05;-273.15;-273.15;-273.15;-273.15\r\n"));
 }
 
 TEST(AcquisitionSession, AwayTicksWithAnIntervalTakeASampleOnlyWhenOneIsDue)

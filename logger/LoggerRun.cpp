@@ -612,8 +612,12 @@ SettingsBlock LoggerRun::settingsBlock(const QDateTime &start) const
 
 bool LoggerRun::writeDataPart(LoggedData part, const QString &path)
 {
-    // Each part is a measurement of its own: it starts at its first sample.
-    const double x0 = part.isEmpty() ? 0.0 : part.series[CHANNEL_TEMPERATURE].first().x();
+    // Each part is a measurement of its own, as if logging had started for it: at its
+    // first sample, or with averaging one interval before it (the first sample of an
+    // averaged logging is at one interval). The first part is the run's own start.
+    double x0 = part.isEmpty() ? 0.0 : part.series[CHANNEL_TEMPERATURE].first().x();
+    if (m_session.averaging())
+        x0 = qMax(0.0, x0 - m_session.interval());
     for (SampleSeries &series : part.series) {
         for (QPointF &point : series)
             point.setX(point.x() - x0);

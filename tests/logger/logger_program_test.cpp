@@ -349,6 +349,24 @@ TEST(LoggerProgram, AtTheSampleMaximumTheDataFileIsWrittenAsANumberedPartAndANew
         EXPECT_EQ(QDateTime(read.settings.measurementDate, read.settings.measurementTime), kStart.addSecs(part.firstX));
     }
     EXPECT_FALSE(QFile::exists(logger.path("data-0003.txt")));
+
+    // With averaging a part starts one interval before its first sample, as an averaged
+    // logging does: x = 2, 4 in the first part, 2 in the second (x = 6 of the run).
+    Logger averaged;
+    averaged.setEnv(QStringLiteral("VELMORA_LOGGER_PART_SAMPLES"), QStringLiteral("2"));
+    ASSERT_EQ(averaged.run({QStringLiteral("--interval"), QStringLiteral("2"), QStringLiteral("--average"),
+                            QStringLiteral("--samples"), QStringLiteral("3"), QStringLiteral("--data-file"),
+                            averaged.path("data.txt")})
+                  .exitCode,
+              0);
+    const DataFileReader::Result first = readDataFile(averaged.path("data-0001.txt"));
+    const DataFileReader::Result rest = readDataFile(averaged.path("data.txt"));
+    ASSERT_TRUE(first.accepted() && rest.accepted());
+    EXPECT_DOUBLE_EQ(first.data.series[CHANNEL_TEMPERATURE].first().x(), 2.0);
+    EXPECT_EQ(QDateTime(first.settings.measurementDate, first.settings.measurementTime), kStart);
+    EXPECT_EQ(rest.data.count(), 1);
+    EXPECT_DOUBLE_EQ(rest.data.series[CHANNEL_TEMPERATURE].first().x(), 2.0);
+    EXPECT_EQ(QDateTime(rest.settings.measurementDate, rest.settings.measurementTime), kStart.addSecs(4));
 }
 
 // --- the settings ---
@@ -436,6 +454,27 @@ TEST(LoggerProgram, AConfigurationTheDesktopProgramExportedSetsTheRunAndTheComma
     // the samples of the configuration.
     EXPECT_EQ(text(bytes.mid(bytes.indexOf("\r\n0;") + 2)),
               text(records(LoggingLayout::Semicolon, 4, 1, 295.15, 40.0, 278.4)));
+}
+
+TEST(LoggerProgram, ADataFileServesAsConfigurationToo)
+{
+    SimProbeFixture sim({steadyProbe("CFG002")});
+    Logger first;
+    ASSERT_EQ(first.run({QStringLiteral("--unit"), QStringLiteral("K"), QStringLiteral("--interval"), QStringLiteral("3"),
+                         QStringLiteral("--average"), QStringLiteral("--samples"), QStringLiteral("2"),
+                         QStringLiteral("--data-file"), first.path("data.txt")})
+                  .exitCode,
+              0);
+    Logger second;
+    // The reader takes no measurement that starts now or later: the second run is a day on.
+    second.setEnv(QStringLiteral("VELMORA_LOGGER_TEST_CLOCK"), kStart.addDays(1).toString(Qt::ISODate));
+    const Outcome o = second.run({QStringLiteral("--config"), first.path("data.txt"), QStringLiteral("--log"),
+                                  second.path("live.csv")});
+    EXPECT_EQ(o.exitCode, 0) << text(o.err);
+    const QByteArray bytes = readAll(second.path("live.csv"));
+    EXPECT_TRUE(bytes.contains("Measurement Interval:3\r\nAveraging:ON\r\n")) << text(bytes);
+    // Its samples setting too: x = 3 and 6 (averaging has no sample at 0), in kelvin.
+    EXPECT_EQ(lineCount(bytes, ";294.65;40;--;--\r\n"), 2) << text(bytes);
 }
 
 // --- bad command lines and outputs ---

@@ -95,7 +95,10 @@ Options parse(const QStringList &arguments)
     const QCommandLineOption unit(QStringLiteral("unit"), QStringLiteral("Temperature unit: C, F or K."),
                                   QStringLiteral("C|F|K"));
     const QCommandLineOption samples(QStringLiteral("samples"),
-                                     QStringLiteral("Ends after N samples (%1 to %2).").arg(SAMPLES_MIN).arg(SAMPLES_MAX),
+                                     QStringLiteral("Ends after N intervals, as VelmoraGUI's samples mode (N+1 "
+                                                    "samples from 0 s without averaging; %1 to %2).")
+                                         .arg(SAMPLES_MIN)
+                                         .arg(SAMPLES_MAX),
                                      QStringLiteral("N"));
     const QCommandLineOption duration(QStringLiteral("duration"),
                                       QStringLiteral("Ends after this many seconds (%1 to %2).")
@@ -109,7 +112,8 @@ Options parse(const QStringList &arguments)
                                                    "for *.csv, wxnow for wxnow.txt, else text)."),
                                     QStringLiteral("text|csv|wxnow"));
     const QCommandLineOption dataFile(QStringLiteral("data-file"),
-                                      QStringLiteral("Writes the measurement data file when the run ends."),
+                                      QStringLiteral("Writes the measurement data file when the run ends; every 100000 "
+                                                     "samples a part NAME-0001.EXT, NAME-0002.EXT, ... first."),
                                       QStringLiteral("FILE"));
     const QCommandLineOption metrics(QStringLiteral("metrics"),
                                      QStringLiteral("Serves Prometheus metrics at http://HOST:PORT/metrics."),

@@ -7,13 +7,23 @@ LoggingFile::~LoggingFile()
 
 bool LoggingFile::open(const QString &path)
 {
+    return openWith(path, QIODevice::Truncate);
+}
+
+bool LoggingFile::openForAppend(const QString &path)
+{
+    return openWith(path, QIODevice::Append);
+}
+
+bool LoggingFile::openWith(const QString &path, QIODevice::OpenMode mode)
+{
     close();
     if (path.isEmpty())
         return false;
     m_file.setFileName(path);
     // Unbuffered: every write is a write to the operating system, no copy stays behind
     // in the process.
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    if (!m_file.open(QIODevice::WriteOnly | mode | QIODevice::Unbuffered)) {
         m_file.setFileName(QString());
         return false;
     }

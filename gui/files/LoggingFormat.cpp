@@ -117,26 +117,30 @@ QByteArray record(LoggingLayout layout, const LoggingSample &sample, const QDate
                   const QLocale &monthNames)
 {
     const QString date = dateText(now.date(), monthNames);
-    const QString ext1 = externalField(sample.external1Measured, sample.external1);
-    const QString ext2 = externalField(sample.external2Measured, sample.external2);
+    const QString ext1 = externalField(sample.external1Measured && !sample.probeAway, sample.external1);
+    const QString ext2 = externalField(sample.external2Measured && !sample.probeAway, sample.external2);
+    const auto away = [&](const QString &field) { return sample.probeAway ? QStringLiteral("--") : field; };
     QString text;
     switch (layout) {
     case LoggingLayout::Text:
         text = QString::number(sample.sampleTime) + QLatin1Char('\t') + date + QLatin1Char('\t') +
-               timeText(now.time(), true) + QLatin1Char('\t') + fixed2(sample.temperature) + QLatin1Char('\t') +
-               fixed2(sample.humidity) + QLatin1Char('\t') + ext1 + QLatin1Char('\t') + ext2 + QLatin1Char('\n');
+               timeText(now.time(), true) + QLatin1Char('\t') + away(fixed2(sample.temperature)) +
+               QLatin1Char('\t') + away(fixed2(sample.humidity)) + QLatin1Char('\t') + ext1 + QLatin1Char('\t') +
+               ext2 + QLatin1Char('\n');
         break;
     case LoggingLayout::Semicolon:
         text = QString::number(sample.sampleTime) + QLatin1Char(';') + date + QLatin1Char(';') +
-               timeText(now.time(), true) + QLatin1Char(';') + generalNumber(sample.temperature) +
-               QLatin1Char(';') + generalNumber(sample.humidity) + QLatin1Char(';') + ext1 + QLatin1Char(';') +
-               ext2 + QLatin1Char('\n');
+               timeText(now.time(), true) + QLatin1Char(';') + away(generalNumber(sample.temperature)) +
+               QLatin1Char(';') + away(generalNumber(sample.humidity)) + QLatin1Char(';') + ext1 +
+               QLatin1Char(';') + ext2 + QLatin1Char('\n');
         break;
     case LoggingLayout::Wxnow:
         // Wind, gust, rain and pressure fields are not measured and stay zero.
         text = date + QLatin1Char(' ') + timeText(now.time(), false) + QLatin1Char('\n') +
-               QString::asprintf("000/000g000t%03dr000p000P000h%02db%05d\n", truncatedToInt(sample.temperature),
-                                 truncatedToInt(sample.humidity), 0);
+               (sample.probeAway ? QStringLiteral("000/000g000t...r000p000P000h..b%1\n").arg(0, 5, 10, QLatin1Char('0'))
+                                 : QString::asprintf("000/000g000t%03dr000p000P000h%02db%05d\n",
+                                                     truncatedToInt(sample.temperature),
+                                                     truncatedToInt(sample.humidity), 0));
         break;
     case LoggingLayout::None:
         break;

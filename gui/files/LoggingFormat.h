@@ -39,6 +39,10 @@ struct LoggingSample {
     double external2 = 0.0;
     bool external1Measured = false; // unmeasured external channels are written as "--"
     bool external2Measured = false;
+    // Taken while the probe was away (the unattended logger goes on logging then): no
+    // value was measured, every value field is written as "--" (in the wxnow layout as
+    // the format's unknown value, dots).
+    bool probeAway = false;
 };
 
 // Texts of the logging file. Results are the bytes as stored: Latin-1 (°C is the

@@ -229,6 +229,36 @@ AcquisitionSession::TickOutcome AcquisitionSession::tick()
     return outcome;
 }
 
+AcquisitionSession::TickOutcome AcquisitionSession::tickWithoutProbe()
+{
+    TickOutcome outcome;
+    if (m_inTick) {
+        outcome.readout = Readout::Busy;
+        return outcome;
+    }
+    struct InTick {
+        explicit InTick(bool &flag) : f(flag) { f = true; }
+        ~InTick() { f = false; }
+        bool &f;
+    } inTick(m_inTick);
+
+    if (!SamplingRules::beginTick(m_tickCount, m_ticksSinceSample, m_lastSampleTick))
+        return outcome;
+    m_tickMessage = QStringLiteral("   probe away");
+    double readings[CHANNEL_TABLE_SIZE] = {};
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        // As after a failed readout: the interval's sum holds the last value.
+        ChannelState &s = m_channels[ch];
+        s.averageSum += s.lastValue;
+        readings[ch] = s.lastValue;
+    }
+    if (SamplingRules::sampleDue(m_interval, m_tickCount, m_ticksSinceSample, m_lastSampleTick)) {
+        takeSample(readings, true);
+        outcome.sampleTaken = true;
+    }
+    return outcome;
+}
+
 void AcquisitionSession::refreshLiveValues()
 {
     bool anyChannel = false;
@@ -255,7 +285,7 @@ void AcquisitionSession::refreshLiveValues()
     m_refreshAll = false;
 }
 
-void AcquisitionSession::takeSample(const double readings[])
+void AcquisitionSession::takeSample(const double readings[], bool probeAway)
 {
     double samples[CHANNEL_TABLE_SIZE] = {};
     for (SENSOR_CHANNEL ch : ALL_CHANNELS)
@@ -268,13 +298,13 @@ void AcquisitionSession::takeSample(const double readings[])
     for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         // A channel that has given no value yet has nothing to log: its marker is no
         // reading, so the sample is that of a channel not measured.
-        measured[ch] = m_measured[ch] && hasValue(m_channels[ch].lastValue);
+        measured[ch] = !probeAway && m_measured[ch] && hasValue(m_channels[ch].lastValue);
         samples[ch] = SamplingRules::loggedValue(measured[ch], samples[ch]);
         m_channels[ch].displayValue = samples[ch];
     }
 
     const int x = m_tickCount;
-    const bool recordWritten = writeLoggingRecord(x, samples, measured);
+    const bool recordWritten = writeLoggingRecord(x, samples, measured, probeAway);
 
     if (m_state != State::Logging)
         return;
@@ -314,6 +344,19 @@ bool AcquisitionSession::openLoggingFile(const QString &path, LoggingLayout layo
     return true;
 }
 
+bool AcquisitionSession::reopenLoggingFile()
+{
+    const QString path = m_loggingFile.path();
+    m_loggingFile.close();
+    if (path.isEmpty())
+        return false;
+    if (!m_loggingFile.openForAppend(path)) {
+        qDebug("Not able to reopen the logging file %s", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 bool AcquisitionSession::writeLoggingHeader(const LoggingHeaderInfo &header)
 {
     if (!m_loggingFile.isOpen())
@@ -321,7 +364,8 @@ bool AcquisitionSession::writeLoggingHeader(const LoggingHeaderInfo &header)
     return m_loggingFile.append(LoggingFormat::header(m_layout, header));
 }
 
-bool AcquisitionSession::writeLoggingRecord(int sampleTime, const double samples[], const bool measured[])
+bool AcquisitionSession::writeLoggingRecord(int sampleTime, const double samples[], const bool measured[],
+                                            bool probeAway)
 {
     if (!m_loggingFile.isOpen())
         return true;
@@ -331,7 +375,8 @@ bool AcquisitionSession::writeLoggingRecord(int sampleTime, const double samples
                                samples[CHANNEL_EXT_TEMPERATURE_1],
                                samples[CHANNEL_EXT_TEMPERATURE_2],
                                measured[CHANNEL_EXT_TEMPERATURE_1],
-                               measured[CHANNEL_EXT_TEMPERATURE_2]};
+                               measured[CHANNEL_EXT_TEMPERATURE_2],
+                               probeAway};
     // Month names in the user's language, as the system shows dates.
     return m_loggingFile.append(
         LoggingFormat::record(m_layout, sample, Clock::instance().currentDateTime(), QLocale::system()));
@@ -400,6 +445,15 @@ void AcquisitionSession::clearData()
     m_data.clear();
     rewriteStatistics();
     bumpGeneration();
+}
+
+LoggedData AcquisitionSession::takeLoggedData()
+{
+    LoggedData taken;
+    taken.swap(m_data);
+    rewriteStatistics();
+    bumpGeneration();
+    return taken;
 }
 
 void AcquisitionSession::replaceData(LoggedData &&data, const double containedOffset[CHANNEL_TABLE_SIZE])

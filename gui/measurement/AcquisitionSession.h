@@ -115,6 +115,13 @@ public:
 
     // One tick of the one-second clock.
     TickOutcome tick();
+    // A tick of the clock while the probe is away (suspended, or not found again): nothing
+    // is read (the readout is NoProbe), yet the tick counts, every channel holds its last
+    // value in the interval's sum, and a sample that falls due is logged with every
+    // channel not measured (the marker; "--" for the external channels in the logging
+    // file), so that the time line of the logged data stays whole. The window stops
+    // logging when its probe goes and does not use it; the unattended logger does.
+    TickOutcome tickWithoutProbe();
     // The next tick takes a sample whatever the interval (the first sample of logging
     // without averaging, at x = 0); after that tick the counters start over.
     void sampleAtNextTick() { m_ticksSinceSample = -1; }
@@ -138,11 +145,16 @@ public:
     // path for the layout; false, and no file open, without a path or layout or when it
     // cannot be created. The writers answer false when the file did not take everything
     // (a full disk, say) and do nothing while no file is open; the header of the wxnow
-    // layout is empty. A record's external channels not measured are written as "--".
+    // layout is empty. A record's external channels not measured are written as "--",
+    // and every value of a record taken while the probe was away.
     bool openLoggingFile(const QString &path, LoggingLayout layout);
     bool writeLoggingHeader(const LoggingHeaderInfo &header);
-    bool writeLoggingRecord(int sampleTime, const double samples[], const bool measured[]);
+    bool writeLoggingRecord(int sampleTime, const double samples[], const bool measured[], bool probeAway = false);
     void closeLoggingFile() { m_loggingFile.close(); }
+    // Closes the live file and opens its path again for appending, in the same layout
+    // (log rotation: a file moved away is left as it is and a new, empty one is begun
+    // at the path). False, and no file open, when there was none or it cannot be opened.
+    bool reopenLoggingFile();
     LoggingLayout loggingLayout() const { return m_layout; }
     QString loggingFilePath() const { return m_loggingFile.path(); }
     QDateTime startTime() const { return m_start; }
@@ -153,6 +165,11 @@ public:
     quint64 dataGeneration() const { return m_generation; }
     // Forgets the logged data and restarts the tick counters and sums.
     void clearData();
+    // Hands over the logged samples and goes on into empty data: the tick counters, the
+    // running interval, the stop condition, the state and the live file stay as they
+    // are, so that the next sample continues the time line. Keeps the memory of long
+    // runs bounded (the unattended logger writes or drops what it takes).
+    LoggedData takeLoggedData();
     // Takes over data read from a file whole, with the offsets they contain.
     void replaceData(LoggedData &&data, const double containedOffset[CHANNEL_TABLE_SIZE]);
     // The live values become the last logged sample of each channel (data shown from a file).
@@ -188,7 +205,7 @@ public:
 
 private:
     void refreshLiveValues();
-    void takeSample(const double readings[]);
+    void takeSample(const double readings[], bool probeAway = false);
     void setState(State state);
     void rewriteStatistics() const;
     void bumpGeneration() { ++m_generation; }

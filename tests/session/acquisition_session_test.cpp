@@ -6,6 +6,7 @@
 
 #include "measurement/AcquisitionSession.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -62,6 +63,15 @@ struct Bench {
     ProbeConnection connection;
     AcquisitionSession session;
 };
+
+// A live file in the csv layout, "live.csv" in dir.
+AcquisitionSession::LoggingTarget csvTarget(const QTemporaryDir &dir)
+{
+    AcquisitionSession::LoggingTarget target;
+    target.path = dir.filePath(QStringLiteral("live.csv"));
+    target.layout = LoggingLayout::Semicolon;
+    return target;
+}
 
 SimProbeBuilder steadyProbe(const QString &serial)
 {
@@ -281,9 +291,7 @@ TEST(AcquisitionSession, TheLiveFileGetsTheHeaderAndOneRecordPerSample)
 {
     Bench b({steadyProbe("S0010")});
     QTemporaryDir dir;
-    AcquisitionSession::LoggingTarget target;
-    target.path = dir.filePath(QStringLiteral("live.csv"));
-    target.layout = LoggingLayout::Semicolon;
+    AcquisitionSession::LoggingTarget target = csvTarget(dir);
     target.header.deviceName = QStringLiteral("HQX01B");
     target.header.serialNumber = QStringLiteral("S0010");
     ASSERT_EQ(b.startLogging(target), AcquisitionSession::StartResult::Started);
@@ -355,6 +363,117 @@ TEST(AcquisitionSession, ClearingAndReplacingTheDataAreRewrites)
     // The loaded data contain an offset of 0.5: an offset of 0 takes it out.
     b.session.setOffset(CHANNEL_TEMPERATURE, 0.0);
     EXPECT_DOUBLE_EQ(b.logged(CHANNEL_TEMPERATURE).first(), 10.5);
+}
+
+TEST(AcquisitionSession, TicksWhileTheProbeIsAwayLogNotMeasuredSamplesOnTheTimeLine)
+{
+    Bench b({steadyProbe("S0020")});
+    b.session.setMeasured(CHANNEL_EXT_TEMPERATURE_1, true);
+    QTemporaryDir dir;
+    AcquisitionSession::LoggingTarget target = csvTarget(dir);
+    ASSERT_EQ(b.startLogging(target), AcquisitionSession::StartResult::Started);
+    b.ticks(1);
+    for (int i = 0; i < 2; ++i) {
+        b.clock.advanceMs(1000);
+        const AcquisitionSession::TickOutcome away = b.session.tickWithoutProbe();
+        EXPECT_EQ(away.readout, AcquisitionSession::Readout::NoProbe);
+        EXPECT_TRUE(away.sampleTaken);
+    }
+    b.ticks(1);
+
+    QVector<double> xs;
+    for (const QPointF &p : b.session.data().series[CHANNEL_TEMPERATURE])
+        xs.append(p.x());
+    EXPECT_EQ(xs, (QVector<double>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(b.logged(CHANNEL_TEMPERATURE), (QVector<double>{21.5, 21.5, -273.15, -273.15, 21.5}));
+    EXPECT_EQ(b.logged(CHANNEL_EXT_TEMPERATURE_1), (QVector<double>{5.25, 5.25, -273.15, -273.15, 5.25}));
+    EXPECT_EQ(b.session.data().remarks.at(2), QStringLiteral("   probe away"));
+    b.session.stop();
+    // Every value of the away samples is "--" in the live file.
+    const QByteArray bytes = readAll(target.path);
+    EXPECT_EQ(bytes.count(";--;--;--;--\r\n"), 2) << text(bytes);
+    EXPECT_EQ(bytes.count(";21.5;40;5.25;--\r\n"), 3) << text(bytes);
+}
+
+TEST(AcquisitionSession, AnAwaySampleIsWrittenWithoutValuesInEveryLayout)
+{
+    const QDateTime at(QDate(2026, 3, 1), QTime(10, 0, 5));
+    LoggingSample sample{5, -273.15, -273.15, -273.15, -273.15, true, true};
+    sample.probeAway = true;
+    EXPECT_EQ(LoggingFormat::record(LoggingLayout::Text, sample, at, QLocale::c()),
+              QByteArray("5\tMar 01 2026\t10:00:05\t--\t--\t--\t--\r\n"));
+    EXPECT_EQ(LoggingFormat::record(LoggingLayout::Semicolon, sample, at, QLocale::c()),
+              QByteArray("5;Mar 01 2026;10:00:05;--;--;--;--\r\n"));
+    EXPECT_EQ(LoggingFormat::record(LoggingLayout::Wxnow, sample, at, QLocale::c()),
+              QByteArray("Mar 01 2026 10:00\r\n000/000g000t...r000p000P000h..b00000\r\n"));
+    // A sample taken with the probe there is written as before.
+    sample.probeAway = false;
+    EXPECT_EQ(LoggingFormat::record(LoggingLayout::Semicolon, sample, at, QLocale::c()),
+              QByteArray("5;Mar 01 2026;10:00:05;-273.15;-273.15;-273.15;-273.15\r\n"));
+}
+
+TEST(AcquisitionSession, AwayTicksWithAnIntervalTakeASampleOnlyWhenOneIsDue)
+{
+    Bench b({steadyProbe("S0021")});
+    b.session.setInterval(3);
+    ASSERT_EQ(b.startLogging(), AcquisitionSession::StartResult::Started);
+    int taken = 0;
+    for (int i = 0; i < 6; ++i) {
+        b.clock.advanceMs(1000);
+        taken += b.session.tickWithoutProbe().sampleTaken ? 1 : 0;
+    }
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(b.session.data().count(), 3);
+    EXPECT_DOUBLE_EQ(b.session.data().series[CHANNEL_HUMIDITY].last().x(), 6.0);
+}
+
+TEST(AcquisitionSession, TakingTheLoggedDataGoesOnLoggingOnTheSameTimeLine)
+{
+    Bench b({steadyProbe("S0022")});
+    b.session.setStopCondition(LoggingBySamples, 5);
+    ASSERT_EQ(b.startLogging(), AcquisitionSession::StartResult::Started);
+    b.ticks(2);
+    const quint64 generation = b.session.dataGeneration();
+    const LoggedData first = b.session.takeLoggedData();
+    EXPECT_EQ(first.count(), 3);
+    EXPECT_EQ(first.remarks.size(), 3);
+    EXPECT_TRUE(b.session.data().isEmpty());
+    EXPECT_NE(b.session.dataGeneration(), generation);
+    EXPECT_TRUE(b.session.isLogging());
+
+    b.ticks(10);
+    // x = 3 … 5, then the stop condition (counted in ticks, not in held samples).
+    QVector<double> xs;
+    for (const QPointF &p : b.session.data().series[CHANNEL_TEMPERATURE])
+        xs.append(p.x());
+    EXPECT_EQ(xs, (QVector<double>{3, 4, 5}));
+    EXPECT_FALSE(b.session.isLogging());
+    EXPECT_EQ(b.session.statistics().channel(CHANNEL_TEMPERATURE).measuredCount, 3);
+}
+
+TEST(AcquisitionSession, ReopeningTheLiveFileAppendsOrBeginsANewFileWhereTheOldOneWasMoved)
+{
+    Bench b({steadyProbe("S0023")});
+    QTemporaryDir dir;
+    AcquisitionSession::LoggingTarget target = csvTarget(dir);
+    ASSERT_EQ(b.startLogging(target), AcquisitionSession::StartResult::Started);
+    b.ticks(1);
+    // In place: the records go on in the same file.
+    ASSERT_TRUE(b.session.reopenLoggingFile());
+    b.ticks(1);
+    EXPECT_EQ(readAll(target.path).count(";21.5;40;--;--\r\n"), 3);
+    // Moved away: the moved file keeps what it has, a new one is begun at the path.
+    ASSERT_TRUE(QFile::rename(target.path, target.path + QStringLiteral(".1")));
+    ASSERT_TRUE(b.session.reopenLoggingFile());
+    EXPECT_EQ(b.session.loggingLayout(), LoggingLayout::Semicolon);
+    b.ticks(2);
+    b.session.stop();
+    EXPECT_EQ(readAll(target.path + QStringLiteral(".1")).count(";21.5;40;--;--\r\n"), 3);
+    const QByteArray fresh = readAll(target.path);
+    EXPECT_TRUE(fresh.startsWith("3;")) << text(fresh);
+    EXPECT_EQ(fresh.count(";21.5;40;--;--\r\n"), 2);
+    // Without a file there is nothing to reopen.
+    EXPECT_FALSE(b.session.reopenLoggingFile());
 }
 
 } // namespace session_test

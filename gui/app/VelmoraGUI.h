@@ -232,6 +232,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // How long a passing status-bar message stays.
+    static constexpr int kStatusMessageMs = 2000;
+
     // Construction steps.
     void restoreWindowGeometry();
     void saveWindowGeometry();

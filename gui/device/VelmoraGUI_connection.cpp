@@ -23,7 +23,6 @@
 namespace {
 const char *const kSerialKey = "Device Serial Number";
 constexpr int kTimerPeriodMs = 1000;
-constexpr int kStatusMessageMs = 2000;
 
 // The settings group that holds the preferred probe.
 class DeviceSettingsStore : public SettingsGroup

@@ -21,7 +21,6 @@
 using namespace DataFileFormat;
 
 namespace {
-constexpr int kStatusMessageMs = 2000;
 constexpr int kDurationUnitDays = 3;
 const char *const kStartFormat = "yyyy-MM-dd hh:mm:ss";
 

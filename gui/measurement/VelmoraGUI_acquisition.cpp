@@ -13,7 +13,6 @@
 
 namespace {
 constexpr int kTickPeriodMs = 1000;
-constexpr int kStatusMessageMs = 2000;
 } // namespace
 
 void VelmoraGUI::acquisitionTimerTick()

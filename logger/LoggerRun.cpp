@@ -5,7 +5,6 @@
 #include "channels/TemperatureUnits.h"
 #include "device/DeviceRules.h"
 #include "device/ProbeAdapter.h"
-#include "device/driver/ProbeDriverBackend.h"
 #include "files/DataFileReader.h"
 #include "files/DataFileWriter.h"
 #include "files/LoggingFormat.h"
@@ -35,21 +34,20 @@ const char *const kPreferredSerialKey = "Device Serial Number";
 
 constexpr int kWarmUpReadouts = 3;
 
-QString deviceTypeText(int deviceType)
+// The device type column of the list and the metrics: the probe's model, or for a
+// kernel sensor its kind ("Linux kernel sensor (IIO)").
+QString deviceTypeText(const DEVICE_SETTINGS &device)
 {
-    switch (deviceType) {
+    switch (device.deviceType) {
     case DEVICE_TYPE_HQX01:
         return QStringLiteral("HQX01");
     case DEVICE_TYPE_HQX01B:
         return QStringLiteral("HQX01B");
+    case DEVICE_TYPE_KERNEL_SENSOR:
+        return deviceKindText(device);
     default:
         return QStringLiteral("other");
     }
-}
-
-QString backendText(int deviceType)
-{
-    return ProbeDriverBackend::describe(deviceType == DEVICE_TYPE_HQX01 ? ProbeRevision::First : ProbeRevision::B);
 }
 
 QString statusText(ViStatus status)
@@ -144,8 +142,7 @@ int LoggerRun::listProbes(QString *out, QString *message)
         if (probe.deviceType == DEVICE_TYPE_OTHER)
             continue;
         *out += QStringLiteral("%1\t%2\t%3\t%4\n")
-                    .arg(probe.resourceName, deviceTypeText(probe.deviceType), probe.serialNumber,
-                         backendText(probe.deviceType));
+                    .arg(probe.resourceName, deviceTypeText(probe), probe.serialNumber, driverBackendText(probe));
     }
     if (out->isEmpty()) {
         *message = QStringLiteral("no probe found");
@@ -359,10 +356,10 @@ bool LoggerRun::connectProbe(bool reconnecting)
     readDeviceParameters();
 
     m_metrics.serialNumber = m_probe.serialNumber;
-    m_metrics.deviceType = deviceTypeText(m_probe.deviceType);
+    m_metrics.deviceType = deviceTypeText(m_probe);
     m_metrics.firmware = m_probe.firmwareRevision;
     m_metrics.driver = m_probe.driverRevision;
-    m_metrics.backend = backendText(m_probe.deviceType);
+    m_metrics.backend = driverBackendText(m_probe);
     return true;
 }
 

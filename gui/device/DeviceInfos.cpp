@@ -1,7 +1,7 @@
 #include "device/DeviceInfos.h"
 
+#include "device/DeviceRules.h"
 #include "device/driver/KernelSensorDriver.h"
-#include "device/driver/ProbeDriverBackend.h"
 #include "ui_DeviceInfos.h"
 
 #include <QEvent>
@@ -38,16 +38,10 @@ void DeviceInfos::retranslateLabels()
 
 void DeviceInfos::setDevice(DEVICE_SETTINGS device)
 {
-    QString backend;
+    const QString backend = driverBackendText(device);
     QStringList mapping;
-    if (device.deviceType == DEVICE_TYPE_HQX01) {
-        backend = ProbeDriverBackend::describe(ProbeRevision::First);
-    } else if (device.deviceType == DEVICE_TYPE_HQX01B) {
-        backend = ProbeDriverBackend::describe(ProbeRevision::B);
-    } else if (device.deviceType == DEVICE_TYPE_KERNEL_SENSOR) {
-        backend = KernelSensors::backendText(device.resourceName);
+    if (device.deviceType == DEVICE_TYPE_KERNEL_SENSOR)
         mapping = KernelSensors::channelMapping(device.resourceName);
-    }
     const QString values[Rows] = {device.manufacturer, device.deviceName, device.serialNumber,
                                   device.firmwareRevision, device.driverRevision, backend};
     for (int row = 0; row < Rows; ++row)

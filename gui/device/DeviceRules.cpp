@@ -1,6 +1,7 @@
 #include "device/DeviceRules.h"
 
 #include "device/driver/KernelSensorDriver.h"
+#include "device/driver/ProbeDriverBackend.h"
 
 #include <QCoreApplication>
 
@@ -34,6 +35,20 @@ QString deviceKindText(const DEVICE_SETTINGS &device)
     return interface == KernelSensors::Interface::Iio
                ? QCoreApplication::translate("VelmoraGUI", "Linux kernel sensor (IIO)")
                : QCoreApplication::translate("VelmoraGUI", "Linux kernel sensor (hwmon)");
+}
+
+QString driverBackendText(const DEVICE_SETTINGS &device)
+{
+    switch (device.deviceType) {
+    case DEVICE_TYPE_HQX01:
+        return ProbeDriverBackend::describe(ProbeRevision::First);
+    case DEVICE_TYPE_HQX01B:
+        return ProbeDriverBackend::describe(ProbeRevision::B);
+    case DEVICE_TYPE_KERNEL_SENSOR:
+        return KernelSensors::backendText(device.resourceName);
+    default:
+        return QString();
+    }
 }
 
 bool isEntryOfCurrentDevice(const QString &entrySerial, const DEVICE_SETTINGS *current)

@@ -33,6 +33,11 @@ bool isServedDevice(int deviceType, const QString &deviceName);
 // it), "Linux kernel sensor (IIO)" or "Linux kernel sensor (hwmon)" for a kernel sensor.
 QString deviceKindText(const DEVICE_SETTINGS &device);
 
+// What serves a record, for people: "Library <path>" or "Simulated probes" for the
+// probes, "Linux kernel IIO (/sys/devices/…)" or "Linux kernel hwmon (…)" for a kernel
+// sensor; empty for a foreign device.
+QString driverBackendText(const DEVICE_SETTINGS &device);
+
 // The device dialog checks the button of the connected probe: the entry has a serial
 // number, the current record (may be null) has a resource name that contains it and a
 // handle other than 0.

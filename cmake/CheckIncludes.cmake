@@ -32,8 +32,11 @@ foreach(source IN LISTS sources)
 endforeach()
 
 if(violations)
-    list(JOIN violations "\n" text)
-    message(FATAL_ERROR "Layering: ${text}\n(see the README of the folder for what it may use)")
+    # Each on a line of its own, unwrapped, then the failure.
+    foreach(violation IN LISTS violations)
+        message("Layering: ${violation}")
+    endforeach()
+    message(FATAL_ERROR "Layering: ${LIBRARY} includes what it may not use (see the README of its folder)")
 endif()
 if(DEFINED STAMP)
     file(TOUCH "${STAMP}")

@@ -11,6 +11,10 @@
 #include "SimProbeFixture.h"
 
 #include "device/driver/KernelSensorDiscovery.h"
+#include "files/DataFileFormat.h"
+#include "files/DataFileReader.h"
+
+#include <QFile>
 
 #include <QList>
 
@@ -130,6 +134,30 @@ TEST_F(KernelSensorLogger, ARunLogsTheSensorsTemperatureAndHumidityAndNoExternal
     // 23450 m°C and 45123 m% of the fixture; the chip has no second temperature.
     for (const QByteArray &record : records)
         EXPECT_TRUE(record.endsWith("\t23.45\t45.12\t--\t--")) << text(record);
+}
+
+// The data file of a kernel sensor's run is a measurement the desktop program loads, with
+// the sensor's values.
+TEST_F(KernelSensorLogger, ARunWritesADataFileThatLoadsWithTheSensorsValues)
+{
+    const QString path = logger.path(QStringLiteral("data.txt"));
+    const Outcome o = logger.run({QStringLiteral("--probe"), kBme280Serial, QStringLiteral("--samples"),
+                                  QStringLiteral("2"), QStringLiteral("--data-file"), path});
+    ASSERT_EQ(o.exitCode, 0) << text(o.err);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString names[2] = {QStringLiteral("TH1"), QStringLiteral("TH2")};
+    const DataFileReader::Result read =
+        DataFileReader::read(file, DataFileFormat::delimiterForFileName(path), DataFileReader::Mode::Data,
+                             logger_process::kStart.addDays(1), names);
+    ASSERT_TRUE(read.accepted()) << read.errorCore.toStdString();
+    ASSERT_EQ(read.data.count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(read.data.series[CHANNEL_TEMPERATURE][i].y(), 23.45);
+        EXPECT_DOUBLE_EQ(read.data.series[CHANNEL_HUMIDITY][i].y(), 45.12);
+        EXPECT_TRUE(isNotMeasuredMarker(read.data.series[CHANNEL_EXT_TEMPERATURE_1][i].y()));
+    }
+    EXPECT_TRUE(readAll(path).contains("i2c-1/1-0076")) << text(readAll(path));
 }
 
 TEST_F(KernelSensorLogger, ARunOfATemperatureOnlySensorLogsTheValueItReadsNow)

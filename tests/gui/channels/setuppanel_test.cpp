@@ -32,9 +32,10 @@
 
 namespace {
 
-// Values outside the channel enumeration, as a cast from a bad number would give them.
+// Values that are no channel, as a cast from a bad number gives them (only values the
+// enumeration can hold: 0 … 7; any other would be undefined behaviour before the call).
 const SENSOR_CHANNEL InvalidChannels[] = {static_cast<SENSOR_CHANNEL>(0), static_cast<SENSOR_CHANNEL>(5),
-                                          static_cast<SENSOR_CHANNEL>(-1)};
+                                          static_cast<SENSOR_CHANNEL>(7)};
 const SetupBox AllBoxes[] = {SetupBox::Value, SetupBox::Minimum, SetupBox::Maximum};
 
 // The named child widget of the dialog; a missing name fails the test.

@@ -101,7 +101,7 @@ TEST_F(StatisticsRows, ClearingAndDisablingARow)
         EXPECT_FALSE(l->isEnabled());
     EXPECT_TRUE(labels[CHANNEL_TEMPERATURE][0]->isEnabled());
     // A number that is no channel changes nothing.
-    display.clear(static_cast<SENSOR_CHANNEL>(9));
+    display.clear(static_cast<SENSOR_CHANNEL>(6));
     display.setEnabled(static_cast<SENSOR_CHANNEL>(0), false);
 }
 

@@ -55,7 +55,10 @@ protected:
     void onBed(Logger &other, const QString &filter = QStringLiteral("all")) const
     {
         other.setLauncher(QStringLiteral(VELMORA_UMOCKDEV_WRAPPER));
-        other.setEnv(QStringLiteral("UMOCKDEV_DIR"), QFile::decodeName(umockdev_testbed_get_root_dir(m_bed)));
+        // The root's name is a copy of the bed's, ours to free.
+        gchar *root = umockdev_testbed_get_root_dir(m_bed);
+        other.setEnv(QStringLiteral("UMOCKDEV_DIR"), QFile::decodeName(root));
+        g_free(root);
         other.setEnv(QString::fromLatin1(KernelSensors::FILTER_VARIABLE), filter);
     }
     void setAttribute(const char *device, const char *name, const char *value)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The optimized build of what is installed and benchmarked, without sanitizers
 # (build-release/, or $BUILD_DIR_RELEASE):
-#  - builds the three programs, the benchmark programs and the tests that cannot run
+#  - builds the four programs, the benchmark programs and the tests that cannot run
 #    under a sanitizer, and runs those tests;
 #  - checks the installation and the Debian package of that build (test-install.sh).
 # The whole suite runs in the sanitizer build (test-sanitizers.sh). JOBS sets the
@@ -15,7 +15,7 @@ jobs="${JOBS:-$(nproc)}"
 # every test program first.
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target \
-    VelmoraGUI zephFrameServer zephclient \
+    VelmoraGUI zephFrameServer zephclient velmora-logger \
     graph_bench graph_screenshots start_bench bench_datafile zeph_bench_frames zeph_bench_server \
     test_gui_files_memory
 

@@ -29,15 +29,7 @@ class QGroupBox;
 class QTimer;
 class QwtThermo;
 class SetupPanel;
-class QwtLinearColorMap;
-// Graphs, zoom and value table.
-class EnvelopeCurve;
-class QwtLegend;
-class QwtPlot;
-class QwtPlotGrid;
 class QwtPlotItem;
-class QwtPlotZoomer;
-class QwtTimeScaleDraw;
 
 // The main window. It owns the form, the dialogs, the device record, the acquisition
 // timer and all measurement and configuration state; its operations are spread over

@@ -10,6 +10,19 @@
 #include <QLocale>
 
 namespace {
+// Marks a tick as running for its lifetime.
+class InTickScope
+{
+public:
+    explicit InTickScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~InTickScope() { m_flag = false; }
+    InTickScope(const InTickScope &) = delete;
+    InTickScope &operator=(const InTickScope &) = delete;
+
+private:
+    bool &m_flag;
+};
+
 double convertedLiveValue(double value, int from, int to)
 {
     // The "no value yet" marker is not a temperature, nor is the "not measured" one.
@@ -183,11 +196,7 @@ AcquisitionSession::TickOutcome AcquisitionSession::tick()
     }
     if (!m_connection.hasProbe())
         return outcome;
-    struct InTick {
-        explicit InTick(bool &flag) : f(flag) { f = true; }
-        ~InTick() { f = false; }
-        bool &f;
-    } inTick(m_inTick);
+    const InTickScope inTick(m_inTick);
 
     outcome.readout = Readout::Waiting;
     if (!SamplingRules::beginTick(m_tickCount, m_ticksSinceSample, m_lastSampleTick))
@@ -236,11 +245,7 @@ AcquisitionSession::TickOutcome AcquisitionSession::tickWithoutProbe()
         outcome.readout = Readout::Busy;
         return outcome;
     }
-    struct InTick {
-        explicit InTick(bool &flag) : f(flag) { f = true; }
-        ~InTick() { f = false; }
-        bool &f;
-    } inTick(m_inTick);
+    const InTickScope inTick(m_inTick);
 
     if (!SamplingRules::beginTick(m_tickCount, m_ticksSinceSample, m_lastSampleTick))
         return outcome;

@@ -173,9 +173,9 @@ Figures runWindow(int n)
     // Full redraw, as after a unit change: the table and the curves take in every sample.
     auto fullRedraw = [&] {
         access.resetValueTable();
-        access.forceStatistics() = true;
+        // The samples rewritten in place (a new data generation), as a unit change does.
+        access.session().dataRewritten();
         window->displayDataLog();
-        access.forceStatistics() = false;
         renderPlots(access.graphs().temperaturePlot(), access.graphs().humidityPlot(), image);
     };
     f.fullMs = meanMs(fullRedraw);

@@ -339,14 +339,14 @@ private:
     bool m_startLabelShowsDate = false;
     // Settings in force when logging started.
     MeasurementSettings m_measurementSettings;
-    // Requests to the statistics (reset at the next computation, recompute without new
-    // samples), the samples-changed flag that holds the progress bar, data loaded from a
-    // file shown, samples counted at the last statistics computation, unsaved data.
-    bool m_statisticsResetRequest = false;
-    bool m_forceStatistics = false;
+    // The logged data the results box, graphs and table show: their generation and
+    // sample count when last shown.
+    quint64 m_shownGeneration = 0;
+    int m_shownCount = 0;
+    // The samples-changed flag that holds the progress bar, data loaded from a file
+    // shown, unsaved data.
     bool m_samplesChanged = false;
     bool m_fileDataShown = false;
-    int m_statisticsProcessedCount = 0;
     bool m_unsavedData = false;
     // Codes of the last two time axis formats.
     int m_timeFormatCode = 1;
@@ -377,7 +377,12 @@ private:
     StatisticsDisplay m_statisticsDisplay;
     // Value table operations the statistics use.
     void refreshValueTable();
-    // Parts of displayDataLog and displayDataMeas.
+    // Samples in the logged data (the series of the first channel measured at start).
+    int loggedSampleCount() const;
+    // The results box, graphs, table and progress show the logged data as they are now,
+    // new or not.
+    void showLoggedData();
+    // Parts of showLoggedData and displayDataMeas.
     void updateStatisticLabels(int count);
     void applyGraphValueRanges(int count);
     void refreshGraphsAndTable();
@@ -403,8 +408,6 @@ private:
     void applyOffset(SENSOR_CHANNEL channel, double offset);
     // The offset into its box and, as far as the box takes it, into the logged data.
     void setOffset(SENSOR_CHANNEL channel, double offset);
-    // Statistics of logged data changed in place (unit, offset), while not logging.
-    void recomputeStatistics();
     // Bar range and colour window of a channel, both ends at once, as the boxes take them.
     void setBarRange(SENSOR_CHANNEL channel, double minimum, double maximum);
     void setColourWindow(SENSOR_CHANNEL channel, double low, double high);

@@ -168,7 +168,8 @@ void VelmoraGUI::applyOffset(SENSOR_CHANNEL n, double off)
     WaitCursor wait;
     setOffset(n, off);
     resetValueTable();
-    recomputeStatistics();
+    // Re-offset logged data are shown with their statistics anew.
+    displayDataLog();
     redrawUnlessFileData();
 }
 
@@ -178,18 +179,6 @@ void VelmoraGUI::setOffset(SENSOR_CHANNEL n, double off)
     // adds it to new readings and re-offsets the logged data to it.
     m_setupPanel->setOffsetBox(n, SetupBox::Value, off);
     m_session.setOffset(n, m_setupPanel->getOffset(n));
-}
-
-void VelmoraGUI::recomputeStatistics()
-{
-    // Logged data that changed in place (unit, offset) get their statistics anew; while
-    // logging runs, the next sample does it.
-    if (m_session.data().isEmpty() || m_session.isLogging())
-        return;
-    m_statisticsResetRequest = true;
-    m_forceStatistics = true;
-    displayDataLog();
-    m_forceStatistics = false;
 }
 
 // --- bar ranges and windows ---

@@ -72,7 +72,8 @@ void VelmoraGUI::temperatureUnitChanged(int tempUnit)
         resetValueTable();
         if (TemperatureUnits::isUnit(tempUnit))
             m_graphs->setPlotAxisTitles(TemperatureUnits::axisTitle(tempUnit, tr("Temperature")), tr("rel. Humidity [%]"));
-        recomputeStatistics();
+        // Converted logged data are shown with their statistics anew.
+        displayDataLog();
     }
 
     m_unitChangeInProgress = false;

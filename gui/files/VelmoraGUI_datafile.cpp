@@ -236,10 +236,7 @@ bool VelmoraGUI::readTextDataFile(const QString &filename)
 
     // The last sample is what the live displays show.
     m_session.takeLiveValuesFromData();
-    m_statisticsProcessedCount = 0;
-    m_forceStatistics = true;
-    displayDataLog();
-    m_forceStatistics = false;
+    showLoggedData();
     return true;
 }
 

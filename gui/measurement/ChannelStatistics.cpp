@@ -96,6 +96,14 @@ void StatisticLabelCache::reset()
             written.reset();
 }
 
+void StatisticLabelCache::forget(int channel)
+{
+    if (!isValidChannel(channel))
+        return;
+    for (std::optional<double> &written : m_written[channel])
+        written.reset();
+}
+
 void LoggedStatistics::temperatureRange(const bool shown[CHANNEL_TABLE_SIZE], double *lowest,
                                         double *highest) const
 {

@@ -67,6 +67,8 @@ public:
     std::optional<QString> changedLabelText(const LoggedStatistics &statistics, int channel, StatisticField field);
     // No label counts as written.
     void reset();
+    // No label of the channel counts as written.
+    void forget(int channel);
 
 private:
     std::optional<double> m_written[CHANNEL_TABLE_SIZE][STATISTIC_FIELD_COUNT];

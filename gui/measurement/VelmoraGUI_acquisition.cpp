@@ -173,14 +173,11 @@ bool VelmoraGUI::beginLogging()
     statusBar()->showMessage(tr("Measurement started"), kStatusMessageMs);
     m_fileStatusLabel.clear();
 
-    m_statisticsProcessedCount = 0;
     updateLoggingTexts(loggingControl);
     m_timeFormatCode = 0;
     m_prevTimeFormatCode = 0;
     m_startLabelShowsDate = false;
-    m_forceStatistics = false;
     m_fileDataShown = false;
-    m_statisticsResetRequest = true;
     setSensEnabled(false);
     m_graphs->resetZoomBases();
     m_graphs->takeAutoScaleRequests();
@@ -206,9 +203,7 @@ bool VelmoraGUI::beginLogging()
 void VelmoraGUI::endLogging()
 {
     statusBar()->showMessage(tr("Measurement stopped"), kStatusMessageMs);
-    m_forceStatistics = true;
-    displayDataLog();
-    m_forceStatistics = false;
+    showLoggedData();
     setSensEnabled(true);
     enableDisableSettings(0);
 }

@@ -69,35 +69,48 @@ void VelmoraGUI::clearAktualMeasurements()
 
 void VelmoraGUI::displayDataLog()
 {
-    const bool autoTemperature = m_graphs->isZoomAutoScale(TemperatureAxis);
-    const bool autoHumidity = m_graphs->isZoomAutoScale(HumidityAxis);
-
-    if (!m_forceStatistics && !m_session.isLogging()) {
-        // Not logging: only keep the value axes from collapsing onto data that hardly vary.
-        if ((autoTemperature || autoHumidity) && getVecLength() > 1) {
-            for (GraphAxis axis : {TemperatureAxis, HumidityAxis}) {
-                if (!m_graphs->isZoomAutoScale(axis))
-                    continue;
-                double lo = 0.0, hi = 0.0;
-                m_graphs->getCurveDataRange(axis, lo, hi);
-                m_graphs->applyNarrowAxisWindow(axis, lo, hi);
-            }
-        }
+    // The results box follows the logged data: samples logged since it last showed them,
+    // or data replaced or rewritten in place (a new logging, a loaded file, a unit or an
+    // offset), which the session's data generation tells.
+    const int count = loggedSampleCount();
+    const bool rewritten = m_session.dataGeneration() != m_shownGeneration;
+    const bool grown = m_session.isLogging() && count > m_shownCount;
+    if (count > 0 && (rewritten || grown)) {
+        showLoggedData();
         return;
     }
+    if (m_session.isLogging())
+        return;
 
+    // Nothing new while not logging: only keep the value axes from collapsing onto data
+    // that hardly vary.
+    if ((m_graphs->isZoomAutoScale(TemperatureAxis) || m_graphs->isZoomAutoScale(HumidityAxis)) && getVecLength() > 1) {
+        for (GraphAxis axis : {TemperatureAxis, HumidityAxis}) {
+            if (!m_graphs->isZoomAutoScale(axis))
+                continue;
+            double lo = 0.0, hi = 0.0;
+            m_graphs->getCurveDataRange(axis, lo, hi);
+            m_graphs->applyNarrowAxisWindow(axis, lo, hi);
+        }
+    }
+}
+
+int VelmoraGUI::loggedSampleCount() const
+{
     // The series of the first channel measured at logging start; all grow in step.
-    int count = 0;
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        if (m_measurementSettings.measuredAtStart[ch]) {
-            count = m_session.data().series[ch].size();
-            break;
-        }
+        if (m_measurementSettings.measuredAtStart[ch])
+            return m_session.data().series[ch].size();
     }
+    return 0;
+}
 
-    if (!m_forceStatistics && !(count > 0 && count > m_statisticsProcessedCount))
-        return;
-    m_statisticsProcessedCount = count;
+void VelmoraGUI::showLoggedData()
+{
+    const bool autoValueAxis = m_graphs->isZoomAutoScale(TemperatureAxis) || m_graphs->isZoomAutoScale(HumidityAxis);
+    const int count = loggedSampleCount();
+    m_shownGeneration = m_session.dataGeneration();
+    m_shownCount = count;
 
     updateStatisticLabels(count);
     applyGraphValueRanges(count);
@@ -108,7 +121,7 @@ void VelmoraGUI::displayDataLog()
     if (!m_samplesChanged && (loggingControl == LoggingByTime || loggingControl == LoggingBySamples))
         ui.arrayMeasurementProgressBar->setValue(loggingProgressPercent(count, m_session.targetSampleCount()));
 
-    if (autoTemperature || autoHumidity || m_graphs->isZoomAutoScale(TimeAxis))
+    if (autoValueAxis || m_graphs->isZoomAutoScale(TimeAxis))
         m_graphs->resetZoomBases();
 }
 
@@ -118,14 +131,8 @@ void VelmoraGUI::updateStatisticLabels(int count)
     for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         measured[ch] = m_session.isMeasured(ch);
 
-    // A new logging or newly loaded file data start over from their first sample,
-    // once there is one.
-    if ((m_statisticsResetRequest || m_fileDataShown) && count >= 1) {
-        m_statisticsDisplay.restart(measured);
-        m_statisticsResetRequest = false;
-    }
     if (count >= 1)
-        m_statisticsDisplay.show(m_session.statistics(), measured);
+        m_statisticsDisplay.show(m_session.statistics(), measured, m_session.dataGeneration());
 }
 
 void VelmoraGUI::applyGraphValueRanges(int count)

@@ -100,11 +100,8 @@ void VelmoraGUI::timeScaleChanged(int)
     resetValueTable();
     // The table is rebuilt in the new format from the logged data, loaded or measured.
     refreshValueTable();
-    if (!m_fileDataShown) {
-        m_forceStatistics = true;
-        displayDataLog();
-        m_forceStatistics = false;
-    }
+    if (!m_fileDataShown)
+        showLoggedData();
 }
 
 void VelmoraGUI::updateLoggingSettings()

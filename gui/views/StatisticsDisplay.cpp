@@ -17,8 +17,13 @@ void StatisticsDisplay::restart(const bool measured[CHANNEL_TABLE_SIZE])
     }
 }
 
-void StatisticsDisplay::show(const LoggedStatistics &statistics, const bool measured[CHANNEL_TABLE_SIZE])
+void StatisticsDisplay::show(const LoggedStatistics &statistics, const bool measured[CHANNEL_TABLE_SIZE],
+                             quint64 generation)
 {
+    if (m_shownGeneration != generation) {
+        restart(measured);
+        m_shownGeneration = generation;
+    }
     for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
         if (!measured[ch])
             continue;
@@ -41,6 +46,7 @@ void StatisticsDisplay::clear(SENSOR_CHANNEL channel)
         if (label)
             label->setText(QString::fromLatin1(NO_STATISTIC_TEXT));
     }
+    m_written.forget(channel);
 }
 
 void StatisticsDisplay::setEnabled(SENSOR_CHANNEL channel, bool enabled)

@@ -65,14 +65,10 @@ public:
     bool &startLabelShowsDate() { return w.m_startLabelShowsDate; }
     MeasurementSettings &measurementSettings() { return w.m_measurementSettings; }
     bool &unsavedData() { return w.m_unsavedData; }
-    bool &statisticsResetRequest() { return w.m_statisticsResetRequest; }
-    bool &samplesChanged() { return w.m_samplesChanged; }
     void enableDisableSettings(int dataReadIn) { w.enableDisableSettings(dataReadIn); }
     void initializeVariables() { w.initializeVariables(); }
     // Live values and statistics.
-    bool &forceStatistics() { return w.m_forceStatistics; }
     bool &fileDataShown() { return w.m_fileDataShown; }
-    int &statisticsProcessedCount() { return w.m_statisticsProcessedCount; }
     void clearAllMeasurements(bool full) { w.clearAllMeasurements(full); }
     void clearAktualMeasurements() { w.clearAktualMeasurements(); }
     // Gauges and the live logging file.

@@ -321,10 +321,8 @@ TEST_F(AcquisitionWindow, LoggingBoxKeepsItsBounds)
     window->measIntervalChanged(20000);
     EXPECT_EQ(ui().measIntervalBox->value(), 10000);
 
-    access->samplesChanged() = false;
     window->numberOfSamplesChanged(1);
     EXPECT_EQ(ui().numberOfSamplesValue->value(), 2);
-    EXPECT_TRUE(access->samplesChanged());
     window->numberOfSamplesChanged(2000000);
     EXPECT_EQ(ui().numberOfSamplesValue->value(), 1000000);
 

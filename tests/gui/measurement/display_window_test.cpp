@@ -24,10 +24,6 @@ protected:
         for (SENSOR_CHANNEL ch : ALL_CHANNELS)
             setMeasured(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
         setLogging(true);
-        f.access().statisticsResetRequest() = true;
-        f.access().statisticsProcessedCount() = 0;
-        f.access().fileDataShown() = false;
-        f.access().forceStatistics() = false;
     }
 
     Ui::VelmoraGUIClass &ui() { return f.window().form(); }
@@ -112,8 +108,6 @@ TEST_F(DisplayWindow, StatisticsAgainstHandComputedValuesSampleBySample)
     EXPECT_DOUBLE_EQ(f.access().session().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).minimum, -273.15);
 
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("5"));
-    EXPECT_EQ(f.access().statisticsProcessedCount(), 5);
-    EXPECT_FALSE(f.access().statisticsResetRequest());
 }
 
 TEST_F(DisplayWindow, LabelsAreRewrittenOnlyWhenTheirValueChanges)
@@ -136,46 +130,56 @@ TEST_F(DisplayWindow, LabelsAreRewrittenOnlyWhenTheirValueChanges)
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("17.00", "20.00", "kept", "5.00"));
 }
 
-TEST_F(DisplayWindow, NothingNewIsNotComputedAgainUnlessForced)
+TEST_F(DisplayWindow, NothingNewIsNotComputedAgainDataRewrittenInPlaceAre)
 {
     log(20.0, 40.0, 0.0, 0.0);
     log(24.0, 44.0, 0.0, 0.0);
     f.window().displayDataLog();
-    markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
 
-    // Samples replaced in place (as a unit change does) are not seen without new samples...
+    // Without a new sample nor a rewrite, nothing is written again.
+    markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
+    f.window().displayDataLog();
+    EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
+
+    // Samples replaced in place (as a unit change does) are shown at once, every label
+    // written anew, though no sample was added.
     f.access().session().loggedSeries(CHANNEL_TEMPERATURE)[1].setY(30.0);
     f.access().session().dataRewritten();
     f.window().displayDataLog();
-    EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
-
-    // ...nor while logging is off.
-    setLogging(false);
-    f.access().statisticsProcessedCount() = 0;
-    f.window().displayDataLog();
-    EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
-
-    // The forced recompute over file data starts over from the first sample.
-    f.access().forceStatistics() = true;
-    f.access().fileDataShown() = true;
-    f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("20.00", "25.00", "30.00", "10.00"));
     EXPECT_EQ(statisticTexts(CHANNEL_HUMIDITY), texts("40.00", "42.00", "44.00", "4.00"));
+
+    // The same while logging is off; without a rewrite the labels stay.
+    setLogging(false);
+    markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
+    f.window().displayDataLog();
+    EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
+    f.access().session().loggedSeries(CHANNEL_TEMPERATURE)[0].setY(10.0);
+    f.access().session().dataRewritten();
+    f.window().displayDataLog();
+    EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("10.00", "20.00", "30.00", "20.00"));
+    EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("2"));
+
+    // A sample appended while logging is off is no new sample to the results box.
+    markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
+    log(50.0, 40.0, 0.0, 0.0);
+    f.window().displayDataLog();
+    EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
 }
 
-TEST_F(DisplayWindow, ForcedRecomputeWithoutSamplesKeepsTheResetForTheFirstSample)
+TEST_F(DisplayWindow, ShowingWithoutSamplesLeavesTheStartOverToTheFirstSample)
 {
+    // A change of the time axis scale shows the logged data, here none.
     markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("before"));
-    f.access().forceStatistics() = true;
-    f.window().displayDataLog();
+    ui().numberOfValuesValue->setText(QStringLiteral("before"));
+    ui().timeScaleChoice->setCurrentIndex(ui().timeScaleChoice->currentIndex() == 0 ? 1 : 0);
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("before", "before", "before", "before"));
-    EXPECT_TRUE(f.access().statisticsResetRequest());
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("0"));
 
-    f.access().forceStatistics() = false;
     log(-2.5, 30.0, 1.0, -273.15);
     f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("-2.50", "-2.50", "-2.50", "0.00"));
+    EXPECT_EQ(statisticTexts(CHANNEL_HUMIDITY), texts("30.00", "30.00", "30.00", "0.00"));
 }
 
 TEST_F(DisplayWindow, ProgressFollowsTheTargetInTimeAndSamplesModes)
@@ -191,14 +195,14 @@ TEST_F(DisplayWindow, ProgressFollowsTheTargetInTimeAndSamplesModes)
         SCOPED_TRACE(c.loggingControl);
         f.access().clearAllMeasurements(false);
         setLogging(true);
-        f.access().statisticsResetRequest() = true;
-        f.access().statisticsProcessedCount() = 0;
         {
             const QSignalBlocker block(ui().loggingControlChoice);
             ui().loggingControlChoice->setCurrentIndex(c.loggingControl);
         }
+        // The user changes the number of samples while logging runs.
+        if (c.samplesChanged)
+            ui().numberOfSamplesValue->setValue(ui().numberOfSamplesValue->value() + 1);
         f.access().session().targetSampleCount() = 4;
-        f.access().samplesChanged() = c.samplesChanged;
         for (int i = 0; i < 3; ++i)
             log(20.0 + i, 50.0, 0.0, 0.0);
         f.window().displayDataLog();
@@ -357,7 +361,8 @@ TEST_F(DisplayWindow, ClearingTheMeasurementResetsTheResultsBox)
     f.access().fileStatusLabel().setText(QStringLiteral("file.dat"));
     for (SENSOR_CHANNEL ch : ALL_CHANNELS)
         f.access().statusField(ch).setText(QStringLiteral("   message"));
-    f.access().samplesChanged() = true;
+    // The user changed the number of samples, which holds the progress bar.
+    ui().numberOfSamplesValue->setValue(ui().numberOfSamplesValue->value() + 1);
     f.access().fileDataShown() = true;
     f.access().session().tickCount() = 4;
     f.access().session().lastSampleTick() = 4;
@@ -377,10 +382,16 @@ TEST_F(DisplayWindow, ClearingTheMeasurementResetsTheResultsBox)
         EXPECT_TRUE(f.access().session().loggedSeries(ch).isEmpty());
         EXPECT_EQ(f.access().session().channel(ch).averageSum, 0.0);
     }
-    EXPECT_FALSE(f.access().samplesChanged());
     EXPECT_FALSE(f.access().fileDataShown());
     EXPECT_EQ(f.access().session().tickCount(), 0);
     EXPECT_EQ(f.access().session().lastSampleTick(), 0);
+    // The progress bar moves with new samples again.
+    f.access().session().targetSampleCount() = 8;
+    log(20.0, 50.0, 0.0, 0.0);
+    log(21.0, 50.0, 0.0, 0.0);
+    f.window().displayDataLog();
+    EXPECT_EQ(ui().arrayMeasurementProgressBar->value(), 25);
+    EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("2"));
     // Not full: the live values are not cleared, but the names' redraw shows them as
     // the window has them, and without a probe it has none.
     EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("--.--"));

@@ -51,8 +51,7 @@ protected:
 TEST_F(StatisticsRows, MeasuredChannelsShowTheirStatisticsOthersAreLeftAlone)
 {
     log({20.0, 22.0, 21.0});
-    display.restart(measured);
-    display.show(statistics, measured);
+    display.show(statistics, measured, 1);
     EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticMinimum), QStringLiteral("20.00"));
     EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticAverage), QStringLiteral("21.00"));
     EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticMaximum), QStringLiteral("22.00"));
@@ -60,41 +59,52 @@ TEST_F(StatisticsRows, MeasuredChannelsShowTheirStatisticsOthersAreLeftAlone)
     EXPECT_EQ(text(CHANNEL_EXT_TEMPERATURE_1, StatisticAverage), QStringLiteral("untouched"));
 }
 
-TEST_F(StatisticsRows, OnlyChangedValuesAreWrittenUntilARestart)
+TEST_F(StatisticsRows, OnlyChangedValuesAreWrittenUntilANewGeneration)
 {
+    // Generation 0 is as new as any other to a display that has shown nothing yet.
     log({20.0, 22.0});
-    display.restart(measured);
-    display.show(statistics, measured);
+    display.show(statistics, measured, 0);
+    EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticMinimum), QStringLiteral("20.00"));
     labels[CHANNEL_TEMPERATURE][StatisticMaximum]->setText(QStringLiteral("kept"));
     labels[CHANNEL_TEMPERATURE][StatisticAverage]->setText(QStringLiteral("kept"));
 
     log({21.0}); // the average stays 21, the maximum 22
-    display.show(statistics, measured);
+    display.show(statistics, measured, 0);
     EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticMaximum), QStringLiteral("kept"));
     EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticAverage), QStringLiteral("kept"));
 
     log({30.0});
-    display.show(statistics, measured);
+    display.show(statistics, measured, 0);
     EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticMaximum), QStringLiteral("30.00"));
     EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticAverage), QStringLiteral("23.25"));
 
-    // After a restart every label is written again, and the fluctuation waits for a value.
+    // Data of a new generation with the same values: every label is written again, the
+    // channels not measured stay as they are.
     labels[CHANNEL_TEMPERATURE][StatisticMinimum]->setText(QStringLiteral("stale"));
-    display.restart(measured);
-    EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticFluctuation), QStringLiteral("-.--"));
-    EXPECT_EQ(text(CHANNEL_EXT_TEMPERATURE_1, StatisticFluctuation), QStringLiteral("untouched"));
-    display.show(statistics, measured);
+    labels[CHANNEL_HUMIDITY][StatisticFluctuation]->setText(QStringLiteral("stale"));
+    display.show(statistics, measured, 1);
     EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticMinimum), QStringLiteral("20.00"));
+    EXPECT_EQ(text(CHANNEL_HUMIDITY, StatisticFluctuation), QStringLiteral("20.00"));
+    EXPECT_EQ(text(CHANNEL_EXT_TEMPERATURE_1, StatisticFluctuation), QStringLiteral("untouched"));
+
+    // The same generation again writes nothing that did not change.
+    labels[CHANNEL_TEMPERATURE][StatisticMinimum]->setText(QStringLiteral("kept"));
+    display.show(statistics, measured, 1);
+    EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticMinimum), QStringLiteral("kept"));
 }
 
 TEST_F(StatisticsRows, ClearingAndDisablingARow)
 {
     log({20.0});
-    display.show(statistics, measured);
+    display.show(statistics, measured, 1);
     display.clear(CHANNEL_TEMPERATURE);
     for (int f = 0; f < STATISTIC_FIELD_COUNT; ++f)
         EXPECT_EQ(text(CHANNEL_TEMPERATURE, static_cast<StatisticField>(f)), QStringLiteral("-.--"));
     EXPECT_EQ(labels[CHANNEL_TEMPERATURE][STATISTIC_FIELD_COUNT]->text(), QStringLiteral("untouched"));
+    // A cleared row shows its values again at the next show, unchanged as they are.
+    display.show(statistics, measured, 1);
+    EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticMinimum), QStringLiteral("20.00"));
+    EXPECT_EQ(text(CHANNEL_TEMPERATURE, StatisticFluctuation), QStringLiteral("0.00"));
 
     display.setEnabled(CHANNEL_HUMIDITY, false);
     for (const auto &l : labels[CHANNEL_HUMIDITY])

@@ -153,10 +153,12 @@ TEST_F(GraphWindow, LoggedSamplesReachCurvesTableAndNarrowWindows)
     ASSERT_NE(legendLabel(CHANNEL_EXT_TEMPERATURE_1), nullptr);
     EXPECT_TRUE(legendLabel(CHANNEL_EXT_TEMPERATURE_1)->isChecked());
 
-    // A new offset rewrites the series in place: the curve's bounds follow.
+    // A new offset rewrites the series in place: the curve's bounds and the table follow
+    // at once.
     window->setSensOffsetChanged_3(1.0);
     EXPECT_EQ(access.graphs().curve(CHANNEL_EXT_TEMPERATURE_1)->boundingRect(), QRectF(0, 10.0, 5, 21.0));
-    EXPECT_EQ(access.valueTable()->model()->rowCount(), 1);
+    ASSERT_EQ(access.valueTable()->model()->rowCount(), 6);
+    EXPECT_EQ(access.valueTable()->model()->index(2, 3).data().toString(), QStringLiteral("31.00"));
 }
 
 TEST_F(GraphWindow, NarrowWindowOnTheTemperatureAxisAndBackToAutoScale)

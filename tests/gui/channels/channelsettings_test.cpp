@@ -66,6 +66,14 @@ protected:
     const SampleSeries &logged(SENSOR_CHANNEL ch) { return f.window().session().data().series[ch]; }
     // A cell of the value table (column 1 … 4: channel 1 … 4) and a header.
     QString tableCell(int row, int column) { return f.ui().treeView_Table->model()->index(row, column).data().toString(); }
+    // The values of a row of the value table, channel 1 … 4.
+    QString tableValues(int row)
+    {
+        QStringList cells;
+        for (int column = 1; column <= 4; ++column)
+            cells.append(tableCell(row, column));
+        return cells.join(QLatin1Char(' '));
+    }
     QString tableHeader(int column)
     {
         return f.ui().treeView_Table->model()->headerData(column, Qt::Horizontal).toString();
@@ -250,15 +258,25 @@ TEST_F(ChannelSettingsWindowTest, MeasuredSwitchesTheChannelsWidgets)
 
 TEST_F(ChannelSettingsWindowTest, ActiveChannelsFollowTheMeasuredBoxes)
 {
-    f.startOn(SimProbeBuilder::revisionB(QStringLiteral("ACT1")).constant(1, 21.0).constant(3, 25.0).absent(4));
+    // Every channel logged, so that the value table has a value of each.
+    f.startOn(SimProbeBuilder::revisionB(QStringLiteral("ACT1"))
+                  .constant(1, 21.0)
+                  .constant(2, 45.0)
+                  .constant(3, 25.0)
+                  .constant(4, 18.0));
+    f.tick(3);
+    f.logSamples(2);
+    ASSERT_EQ(tableValues(0), QStringLiteral("21.00 45.00 25.00 18.00"));
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_TEMPERATURE, true);
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_HUMIDITY, false);
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_1, false);
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_2, true);
-    EXPECT_EQ(f.access().activeChannelMask(), 1 | 8);
+    // Rows written anew (after an offset change, say) show the active channels only.
+    f.window().setSensOffsetChanged_1(0.0);
+    EXPECT_EQ(tableValues(0), QStringLiteral("21.00 --.-- --.-- 18.00"));
 
     // File data: the channels the data contain. Data logged without TH2 are saved, and
-    // opened again while other channels are measured.
+    // opened again while humidity is not measured.
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_HUMIDITY, true);
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_1, true);
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_2, false);
@@ -270,10 +288,12 @@ TEST_F(ChannelSettingsWindowTest, ActiveChannelsFollowTheMeasuredBoxes)
     ASSERT_TRUE(QFile::exists(path));
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_HUMIDITY, false);
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_2, true);
-    ASSERT_EQ(f.access().activeChannelMask(), 1 | 4 | 8);
+    f.window().setSensOffsetChanged_1(0.0);
+    ASSERT_EQ(tableValues(0), QStringLiteral("21.00 --.-- 25.00 --.--"));
     f.prompt().answerFile(path);
     f.window().openDataFileClicked();
-    EXPECT_EQ(f.access().activeChannelMask(), 1 | 2 | 4);
+    ASSERT_EQ(f.window().session().data().count(), 3);
+    EXPECT_EQ(tableValues(0), QStringLiteral("21.00 45.00 25.00 --.--"));
 }
 
 TEST_F(ChannelSettingsWindowTest, LockWhileLoggingAndReleaseByAvailability)

@@ -240,3 +240,14 @@ void WindowFixture::stopLogging()
     if (ui().StartStopButton->isChecked())
         ui().StartStopButton->click();
 }
+
+void WindowFixture::logSamples(int n)
+{
+    configure(1, false);
+    startLogging();
+    tick(n - 1);
+    stopLogging();
+    const int logged = m_window->session().data().series[CHANNEL_TEMPERATURE].size();
+    if (logged != n)
+        ADD_FAILURE() << "logging took " << logged << " samples instead of " << n;
+}

@@ -114,4 +114,9 @@ private:
     std::unique_ptr<SimProbeFixture> m_probes;
     std::unique_ptr<VelmoraGUI> m_window;
     std::unique_ptr<VelmoraGUITestAccess> m_access;
+
+public:
+    // n samples logged from the connected probe, one a second and without averaging (the
+    // first at the start of logging); a test failure when the session then holds others.
+    void logSamples(int n);
 };

@@ -1,12 +1,17 @@
 // Thermistor parameters R0, T0 and B of TH1 and TH2 against simulated probes: the
 // probe takes accepted values and reports the temperature range that follows from
 // them; values whose range is not acceptable are taken back with a warning.
+#include "SetupPanelInput.h"
 #include "WindowFixture.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 
 #include "channels/ChannelRules.h"
+#include "device/DeviceArrival.h"
 
 #include <cmath>
 
@@ -53,6 +58,42 @@ protected:
         return f.probeBus().bus().thermistorParams(f.probeBus().resourceOf(serial), channel);
     }
     int parameterErrors() const { return f.messageCount(QLatin1String(kParameterErrorTitle)); }
+    // The probe plugged in: the arrival the system reports for it.
+    void plugIn(const QString &serial)
+    {
+        ASSERT_TRUE(f.probeBus().replug(serial));
+        f.window().winEvent(kDeviceInterfaceBroadcast,
+                            QStringLiteral("\\\\?\\USB#VID_7F3C&PID_80F8#%1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}")
+                                .arg(serial));
+    }
+    // The probe's valid range of a channel (°C) and the range the settings dialog shows.
+    double rangeMinimum(SENSOR_CHANNEL ch) { return f.window().channelState(ch).validMin; }
+    double rangeMaximum(SENSOR_CHANNEL ch) { return f.window().channelState(ch).validMax; }
+    QString shownMinimum(SENSOR_CHANNEL ch) { return f.panelLabel(QStringLiteral("measMinBox_%1").arg(ch)); }
+    QString shownMaximum(SENSOR_CHANNEL ch) { return f.panelLabel(QStringLiteral("measMaxBox_%1").arg(ch)); }
+    // The thermistor lines of TH1 in the header of a logging file written now.
+    // (The header describes TH1 when it is measured and displayed.)
+    QByteArray loggedThermistorLines()
+    {
+        SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_1, true);
+        UserInput::clickTo(f.panel().findChild<QCheckBox *>(QStringLiteral("sensDisplayedCheckBox_3")), true);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("log.txt"));
+        f.prompt().answerFile(path, QStringLiteral("Text Files (*.txt)"));
+        f.window().savePathBrowseClicked();
+        f.startLogging();
+        f.stopLogging();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return QByteArray("<no logging file>");
+        QByteArray lines;
+        const QList<QByteArray> header = file.readAll().split('\n');
+        for (int i = 0; i < header.size(); ++i) {
+            if (header[i].startsWith("Exernal Temperature Channel 1") && i + 5 < header.size())
+                lines = header[i + 3].trimmed() + ' ' + header[i + 4].trimmed() + ' ' + header[i + 5].trimmed();
+        }
+        return lines.isEmpty() ? QByteArray("<no TH1 block in the header>") : lines;
+    }
 };
 
 // Without a probe a parameter is kept (shown, saved) and sent at the next connection,
@@ -67,24 +108,19 @@ TEST_F(ThermistorWindowTest, WithoutAProbeAValueIsKeptAndSentAtTheNextConnection
     f.panel().setThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value, 20000.0);
     f.window().sensThermR0Changed_1(20000.0);
     f.window().sensThermT0Changed_2(30.0);
-    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 20000.0);
-    EXPECT_DOUBLE_EQ(f.access().thermT0(1), 30.0);
     EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 20000.0);
     EXPECT_DOUBLE_EQ(f.panel().getThermT0(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 30.0);
     EXPECT_TRUE(f.prompt().messages().isEmpty());
 
-    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("TH007")));
-    f.access().initializeDevice();
+    plugIn(QStringLiteral("TH007"));
     ASSERT_NE(f.window().currentDevice().handle, HANDLE_NONE);
     const ThermistorParams th1 = probeParams(QStringLiteral("TH007"), 3);
     EXPECT_DOUBLE_EQ(th1.r0, 20000.0);
     EXPECT_DOUBLE_EQ(th1.t0, 25.0);
     EXPECT_DOUBLE_EQ(th1.beta, 3988.0);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH007"), 4).t0, 30.0);
-    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 20000.0);
     EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 20000.0);
-    EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), temperatureAt(kResistanceMin, 20000.0, 25.0, 3988.0),
-                1e-6);
+    EXPECT_NEAR(rangeMaximum(CHANNEL_EXT_TEMPERATURE_1), temperatureAt(kResistanceMin, 20000.0, 25.0, 3988.0), 1e-6);
     EXPECT_EQ(parameterErrors(), 0);
 }
 
@@ -95,14 +131,12 @@ TEST_F(ThermistorWindowTest, AKeptValueTheProbeRejectsIsTakenBackAtTheConnection
     f.probes(b);
     f.start();
     f.window().sensThermBetaChanged_1(1000.0);
-    EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 1000.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 1000.0);
 
-    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("TH008")));
-    f.access().initializeDevice();
+    plugIn(QStringLiteral("TH008"));
     ASSERT_NE(f.window().currentDevice().handle, HANDLE_NONE);
     EXPECT_EQ(parameterErrors(), 1);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH008"), 3).beta, 3988.0);
-    EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3988.0);
     EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 3988.0);
 }
 
@@ -115,21 +149,20 @@ TEST_F(ThermistorWindowTest, DefaultsWithoutAProbeLeaveTheProbesOwnParameters)
     f.probes(b);
     f.start();
     f.window().settingsToDefault();
-    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("TH009")));
-    f.access().initializeDevice();
+    plugIn(QStringLiteral("TH009"));
+    ASSERT_NE(f.window().currentDevice().handle, HANDLE_NONE);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH009"), 3).r0, 4700.0);
-    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 4700.0);
-    EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3435.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 4700.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 3435.0);
 }
 
 TEST_F(ThermistorWindowTest, AnAcceptedValueReachesTheProbeAndMovesTheMeasurementRange)
 {
     f.startOn(probe(QStringLiteral("TH001")));
-    const double oldMax = f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1);
+    const double oldMax = rangeMaximum(CHANNEL_EXT_TEMPERATURE_1);
     EXPECT_NEAR(oldMax, temperatureAt(kResistanceMin, 10000.0, 25.0, 3988.0), 1e-6);
 
     f.window().sensThermBetaChanged_1(3500.0);
-    EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3500.0);
     const ThermistorParams held = probeParams(QStringLiteral("TH001"), 3);
     EXPECT_DOUBLE_EQ(held.r0, 10000.0);
     EXPECT_DOUBLE_EQ(held.t0, 25.0);
@@ -137,11 +170,13 @@ TEST_F(ThermistorWindowTest, AnAcceptedValueReachesTheProbeAndMovesTheMeasuremen
 
     const double min = temperatureAt(kResistanceMax, 10000.0, 25.0, 3500.0);
     const double max = temperatureAt(kResistanceMin, 10000.0, 25.0, 3500.0);
-    EXPECT_NEAR(f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1), min, 1e-6);
-    EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), max, 1e-6);
-    EXPECT_NEAR(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1).validMax, max, 1e-6);
-    EXPECT_EQ(f.panelLabel(QStringLiteral("measMaxBox_3")), QString::number(max, 'f', 2));
+    EXPECT_NEAR(rangeMinimum(CHANNEL_EXT_TEMPERATURE_1), min, 1e-6);
+    EXPECT_NEAR(rangeMaximum(CHANNEL_EXT_TEMPERATURE_1), max, 1e-6);
+    EXPECT_EQ(shownMinimum(CHANNEL_EXT_TEMPERATURE_1), QString::number(min, 'f', 2));
+    EXPECT_EQ(shownMaximum(CHANNEL_EXT_TEMPERATURE_1), QString::number(max, 'f', 2));
     EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 3500.0);
+    // The window's parameters, as the logging file's header states them.
+    EXPECT_EQ(loggedThermistorLines(), QByteArray("R0: 10000 T0: 25 Beta: 3500"));
     EXPECT_EQ(parameterErrors(), 0);
     // TH2 is untouched.
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH001"), 4).beta, 3988.0);
@@ -152,21 +187,22 @@ TEST_F(ThermistorWindowTest, SecondThermistorUsesItsOwnChannel)
     f.startOn(probe(QStringLiteral("TH002")));
     f.window().sensThermT0Changed_2(30.0);
     f.window().sensThermR0Changed_2(4700.0);
-    EXPECT_DOUBLE_EQ(f.access().thermT0(1), 30.0);
-    EXPECT_DOUBLE_EQ(f.access().thermR0(1), 4700.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermT0(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 30.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 4700.0);
     const ThermistorParams th2 = probeParams(QStringLiteral("TH002"), 4);
     EXPECT_DOUBLE_EQ(th2.t0, 30.0);
     EXPECT_DOUBLE_EQ(th2.r0, 4700.0);
-    EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_2), temperatureAt(kResistanceMin, 4700.0, 30.0, 3988.0),
-                1e-6);
+    EXPECT_NEAR(rangeMaximum(CHANNEL_EXT_TEMPERATURE_2), temperatureAt(kResistanceMin, 4700.0, 30.0, 3988.0), 1e-6);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH002"), 3).t0, 25.0);
 }
 
 TEST_F(ThermistorWindowTest, ARejectedValueIsTakenBackWithAWarning)
 {
     f.startOn(probe(QStringLiteral("TH003")));
-    const double oldMin = f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1);
-    const double oldMax = f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1);
+    const double oldMin = rangeMinimum(CHANNEL_EXT_TEMPERATURE_1);
+    const double oldMax = rangeMaximum(CHANNEL_EXT_TEMPERATURE_1);
+    const QString oldMinText = shownMinimum(CHANNEL_EXT_TEMPERATURE_1);
+    const QString oldMaxText = shownMaximum(CHANNEL_EXT_TEMPERATURE_1);
     f.panel().setThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value, 1000.0);
 
     // With B = 1000 the probe's upper limit lies far above 999 °C.
@@ -175,14 +211,16 @@ TEST_F(ThermistorWindowTest, ARejectedValueIsTakenBackWithAWarning)
     EXPECT_EQ(f.prompt().messages()[0].title, QLatin1String(kParameterErrorTitle));
     EXPECT_EQ(f.prompt().messages()[0].text, ChannelRules::thermistorRejectedText(ChannelRules::ThermistorParameter::Beta));
     EXPECT_EQ(f.prompt().messages()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_DOUBLE_EQ(f.access().thermBeta(0), 3988.0);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH003"), 3).beta, 3988.0);
     EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 3988.0);
-    EXPECT_NEAR(f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_1), oldMin, 1e-9);
-    EXPECT_NEAR(f.access().measRangeMax(CHANNEL_EXT_TEMPERATURE_1), oldMax, 1e-9);
+    EXPECT_EQ(shownMinimum(CHANNEL_EXT_TEMPERATURE_1), oldMinText);
+    EXPECT_EQ(shownMaximum(CHANNEL_EXT_TEMPERATURE_1), oldMaxText);
     // The valid range follows the parameters the probe holds again.
-    EXPECT_NEAR(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1).validMin, oldMin, 1e-9);
+    EXPECT_NEAR(rangeMinimum(CHANNEL_EXT_TEMPERATURE_1), oldMin, 1e-9);
+    EXPECT_NEAR(rangeMaximum(CHANNEL_EXT_TEMPERATURE_1), oldMax, 1e-9);
     EXPECT_NE(f.window().currentDevice().handle, HANDLE_NONE);
+    // The window's parameters are the old ones again, as the logging file's header states them.
+    EXPECT_EQ(loggedThermistorLines(), QByteArray("R0: 10000 T0: 25 Beta: 3988"));
 }
 
 TEST_F(ThermistorWindowTest, AMaximumEqualToTheMinimumIsRejected)
@@ -194,7 +232,7 @@ TEST_F(ThermistorWindowTest, AMaximumEqualToTheMinimumIsRejected)
     f.window().sensThermT0Changed_1(35.0);
     EXPECT_EQ(parameterErrors(), 1);
     EXPECT_EQ(f.prompt().messages()[0].text, ChannelRules::thermistorRejectedText(ChannelRules::ThermistorParameter::T0));
-    EXPECT_DOUBLE_EQ(f.access().thermT0(0), 25.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermT0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 25.0);
     EXPECT_DOUBLE_EQ(probeParams(QStringLiteral("TH004"), 3).t0, 25.0);
 }
 
@@ -206,7 +244,6 @@ TEST_F(ThermistorWindowTest, ALostProbeTakesTheLostConnectionPath)
     EXPECT_EQ(f.window().currentDevice().handle, HANDLE_NONE);
     EXPECT_EQ(parameterErrors(), 0);
     EXPECT_EQ(f.prompt().titles(), QStringList{QStringLiteral("Temperature Sensor Probe GUI - Disconnect Warning")});
-    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 10000.0);
     EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 10000.0);
 }
 
@@ -223,8 +260,9 @@ TEST_F(ThermistorWindowTest, DefaultsSendTheDefaultParametersToTheProbe)
         EXPECT_DOUBLE_EQ(p.t0, 25.0) << channel;
         EXPECT_DOUBLE_EQ(p.beta, 3988.0) << channel;
     }
-    EXPECT_DOUBLE_EQ(f.access().thermR0(0), 10000.0);
-    EXPECT_DOUBLE_EQ(f.access().thermBeta(1), 3988.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 10000.0);
+    EXPECT_DOUBLE_EQ(f.panel().getThermBeta(CHANNEL_EXT_TEMPERATURE_2, SetupBox::Value), 3988.0);
+    EXPECT_EQ(loggedThermistorLines(), QByteArray("R0: 10000 T0: 25 Beta: 3988"));
 }
 
 } // namespace

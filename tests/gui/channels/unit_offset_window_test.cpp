@@ -35,8 +35,8 @@ TEST(UnitOffsetWindow, AGaugeReCentresOnTheValueInTheDisplayUnit)
         f.tick(3);
         const double shown = TemperatureUnits::convertTemperature(22.0, Celsius, unit);
         const GaugeRules::BarRange expected = GaugeRules::autoScaleRange(shown);
-        EXPECT_DOUBLE_EQ(f.access().gauges().barMinimum(CHANNEL_TEMPERATURE), expected.low);
-        EXPECT_DOUBLE_EQ(f.access().gauges().barMaximum(CHANNEL_TEMPERATURE), expected.high);
+        EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_TEMPERATURE).lowerBound(), expected.low);
+        EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_TEMPERATURE).upperBound(), expected.high);
         EXPECT_DOUBLE_EQ(f.panel().getAnalogMin(CHANNEL_TEMPERATURE), expected.low);
         EXPECT_DOUBLE_EQ(f.panel().getAnalogMax(CHANNEL_TEMPERATURE), expected.high);
     }
@@ -67,7 +67,7 @@ TEST(UnitOffsetWindow, StatisticsFollowAUnitOrOffsetChange)
     f.startLogging();
     f.tick(2);
     f.stopLogging();
-    ASSERT_EQ(f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size(), 3);
+    ASSERT_EQ(f.window().session().data().series[CHANNEL_TEMPERATURE].size(), 3);
     const double minimum = f.ui().minMeasTempValue->text().toDouble();
     const double maximum = f.ui().maxMeasTempValue->text().toDouble();
     const double fluctuation = f.ui().fluctMeasTempValue->text().toDouble();
@@ -97,7 +97,7 @@ TEST(UnitOffsetWindow, TheReferenceSkipsChannelsWithoutAValue)
     f.probes(SimProbeBuilder::revisionB(QStringLiteral("REF1")).constant(1, 20.0).constant(3, 21.0).absent(4));
     f.start();
     f.tick(4);
-    ASSERT_FALSE(hasValue(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_2).lastValue));
+    ASSERT_FALSE(hasValue(f.window().channelState(CHANNEL_EXT_TEMPERATURE_2).lastValue));
     // A checked box without a value (the sensor's marker) must not be taken as one.
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_2, true);
 
@@ -118,7 +118,7 @@ TEST(UnitOffsetWindow, AnOffsetBeyondItsBoxAfterAUnitChangeIsHeldAsTheBoxHoldsIt
     f.window().setSensOffsetChanged_1(400.0);
     chooseUnit(f, Fahrenheit); // 720 °F of offset; the box stops at 500
     EXPECT_DOUBLE_EQ(f.panel().getOffset(CHANNEL_TEMPERATURE), 500.0);
-    EXPECT_DOUBLE_EQ(f.access().session().appliedOffset(CHANNEL_TEMPERATURE), 500.0);
+    EXPECT_DOUBLE_EQ(f.window().session().offset(CHANNEL_TEMPERATURE), 500.0);
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 
+#include "channels/ChannelDefaults.h"
 #include "channels/TemperatureUnits.h"
 
 #include <qwt_thermo.h>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -91,16 +95,50 @@ protected:
 
     ChannelSnapshot snapshot(SENSOR_CHANNEL ch)
     {
-        return {f.series(ch),
+        return {logged(ch),
                 f.panel().getOffset(ch),
-                f.access().measRangeMin(ch),
-                f.access().measRangeMax(ch),
+                measurementMinimum(ch),
+                measurementMaximum(ch),
                 f.gauge(ch).lowerBound(),
                 f.gauge(ch).upperBound(),
                 f.panel().getAnalogLow(ch),
                 f.panel().getAnalogHigh(ch)};
     }
     void selectUnit(int unit) { f.panel().setTemperatureUnitIndex(unit); }
+
+    // The measurement range as the settings dialog shows it.
+    double measurementMinimum(SENSOR_CHANNEL ch)
+    {
+        return f.panelLabel(QStringLiteral("measMinBox_%1").arg(ch)).toDouble();
+    }
+    double measurementMaximum(SENSOR_CHANNEL ch)
+    {
+        return f.panelLabel(QStringLiteral("measMaxBox_%1").arg(ch)).toDouble();
+    }
+    const SampleSeries &logged(SENSOR_CHANNEL ch) { return f.window().session().data().series[ch]; }
+
+    // A probe that reads 10·ch + 0.37·i − 3 at its i-th read of channel ch, with
+    // measurement ranges in whole degrees (which the dialog shows exactly in every unit).
+    static SimProbeBuilder probe(const QString &serial)
+    {
+        SimProbeBuilder b = SimProbeBuilder::revisionB(serial);
+        for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
+            QVector<double> values;
+            for (int i = 0; i < 40; ++i)
+                values.append(10.0 * ch + 0.37 * i - 3.0);
+            b.values(ch, values, true);
+        }
+        b.range(1, -40.0, 125.0).range(2, 0.0, 100.0).range(3, -50.0, 150.0).range(4, -50.0, 150.0);
+        return b;
+    }
+    // The window on probe, with every channel found (the external ones after a few reads).
+    void startOnProbe(const QString &serial)
+    {
+        f.startOn(probe(serial));
+        f.tick(3);
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+            ASSERT_TRUE(f.window().session().isMeasured(ch)) << ch;
+    }
 };
 
 TEST_F(UnitWindowTest, StartsInCelsiusWithLabelsOfTheUnit)
@@ -116,13 +154,11 @@ TEST_F(UnitWindowTest, StartsInCelsiusWithLabelsOfTheUnit)
 
 TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
 {
-    f.start();
+    startOnProbe(QStringLiteral("UNIT03"));
     f.window().setSensOffsetChanged_1(1.0);
     f.window().setSensOffsetChanged_3(-0.5);
-    f.fillSeries(5);
     // The offsets of channel 1 and 3 are contained in the logged values.
-    f.access().session().appliedOffset(CHANNEL_TEMPERATURE) = 1.0;
-    f.access().session().appliedOffset(CHANNEL_EXT_TEMPERATURE_1) = -0.5;
+    f.logSamples(5);
     f.window().setAnalogRangeLowChanged_3(12.0);
     ChannelSnapshot before[CHANNEL_TABLE_SIZE];
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
@@ -131,7 +167,6 @@ TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
     selectUnit(Fahrenheit);
     EXPECT_EQ(f.window().temperatureUnit(), Fahrenheit);
     EXPECT_EQ(f.access().previousUnit(), Celsius);
-    EXPECT_FALSE(f.access().unitChangeInProgress());
     auto toF = [](double c) { return c * 1.8 + 32.0; };
     for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
         const ChannelSnapshot now = snapshot(ch);
@@ -140,8 +175,7 @@ TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
             EXPECT_NEAR(now.series[i].y(), toF(before[ch].series[i].y()), 1e-9);
         }
         EXPECT_NEAR(now.offset, before[ch].offset * 1.8, 1e-9);
-        EXPECT_NEAR(f.access().offset(ch), before[ch].offset * 1.8, 1e-9);
-        EXPECT_NEAR(f.access().session().appliedOffset(ch), before[ch].offset * 1.8, 1e-9);
+        EXPECT_NEAR(f.window().session().offset(ch), before[ch].offset * 1.8, 1e-9);
         EXPECT_NEAR(now.measMin, toF(before[ch].measMin), 1e-9);
         EXPECT_NEAR(now.measMax, toF(before[ch].measMax), 1e-9);
         EXPECT_NEAR(now.barMin, toF(before[ch].barMin), 1e-9);
@@ -151,7 +185,7 @@ TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
     }
     EXPECT_NEAR(f.panel().getOffset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
     // Humidity is never touched.
-    EXPECT_EQ(f.access().session().loggedSeries(CHANNEL_HUMIDITY), before[CHANNEL_HUMIDITY].series);
+    EXPECT_EQ(logged(CHANNEL_HUMIDITY), before[CHANNEL_HUMIDITY].series);
     EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_HUMIDITY).upperBound(), before[CHANNEL_HUMIDITY].barMax);
 
     selectUnit(Celsius);
@@ -164,14 +198,17 @@ TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
         EXPECT_NEAR(now.barMax, before[ch].barMax, 1e-9);
         EXPECT_NEAR(now.low, before[ch].low, 1e-9);
     }
+    // No change is in progress any more: a bar range set now renews the limits of its boxes.
+    f.window().setAnalogRangeMaxChanged_3(before[CHANNEL_EXT_TEMPERATURE_1].barMin + 5.0);
+    EXPECT_NEAR(f.panelBox(QStringLiteral("analogMinBox_3"))->maximum(), before[CHANNEL_EXT_TEMPERATURE_1].barMin + 4.0,
+                0.005);
 }
 
 TEST_F(UnitWindowTest, CelsiusToKelvinShiftsAbsoluteValuesAndKeepsOffsets)
 {
-    f.start();
+    startOnProbe(QStringLiteral("UNIT04"));
     f.window().setSensOffsetChanged_4(2.25);
-    f.fillSeries(3);
-    f.access().session().appliedOffset(CHANNEL_EXT_TEMPERATURE_2) = 2.25;
+    f.logSamples(3);
     ChannelSnapshot before[CHANNEL_TABLE_SIZE];
     for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
         before[ch] = snapshot(ch);
@@ -193,21 +230,24 @@ TEST_F(UnitWindowTest, CelsiusToKelvinShiftsAbsoluteValuesAndKeepsOffsets)
 
 TEST_F(UnitWindowTest, KelvinAndFahrenheitMeetAtFreezing)
 {
-    f.start();
+    f.startOn(SimProbeBuilder::revisionB(QStringLiteral("UNIT05")).constant(1, 0.0));
+    f.tick(3);
     selectUnit(Kelvin);
-    f.access().session().loggedSeries(CHANNEL_TEMPERATURE) = {QPointF(0, 273.15)};
-    for (SENSOR_CHANNEL ch : {CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2})
-        f.access().session().loggedSeries(ch) = {QPointF(0, 300.0)};
+    f.logSamples(1);
+    ASSERT_NEAR(logged(CHANNEL_TEMPERATURE)[0].y(), 273.15, 1e-9);
     selectUnit(Fahrenheit);
-    EXPECT_NEAR(f.access().session().loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 32.0, 1e-9);
+    EXPECT_NEAR(logged(CHANNEL_TEMPERATURE)[0].y(), 32.0, 1e-9);
     selectUnit(Kelvin);
-    EXPECT_NEAR(f.access().session().loggedSeries(CHANNEL_TEMPERATURE)[0].y(), 273.15, 1e-9);
+    EXPECT_NEAR(logged(CHANNEL_TEMPERATURE)[0].y(), 273.15, 1e-9);
 }
 
 TEST_F(UnitWindowTest, RelabelsTheWindowAndTheDialog)
 {
     f.start();
-    f.access().extName(0) = QStringLiteral("Oven");
+    QLineEdit *name = f.panel().findChild<QLineEdit *>(QStringLiteral("identifierExtTempName_1"));
+    ASSERT_TRUE(name);
+    name->setText(QStringLiteral("Oven"));
+    emit name->editingFinished();
     selectUnit(Kelvin);
     EXPECT_EQ(f.ui().measChanBox_1->title(), QStringLiteral("Temperature [K] "));
     EXPECT_EQ(f.ui().propMeasTempLabel->text(), QStringLiteral("Temperature [K] "));
@@ -235,55 +275,59 @@ TEST_F(UnitWindowTest, RangeBoxesGetLimitsInTheNewUnit)
     QDoubleSpinBox *lowBox = f.panelBox(QStringLiteral("analogLowBox_3"));
     QDoubleSpinBox *highBox = f.panelBox(QStringLiteral("analogHighBox_3"));
     ASSERT_TRUE(minBox && maxBox && lowBox && highBox);
-    EXPECT_NEAR(minBox->value(), f.access().gauges().barMinimum(ch), 0.005);
-    EXPECT_NEAR(minBox->minimum(), f.access().measRangeMin(ch), 0.005);
-    EXPECT_NEAR(minBox->maximum(), f.access().gauges().barMaximum(ch) - 1.0, 0.005);
-    EXPECT_NEAR(maxBox->minimum(), f.access().gauges().barMinimum(ch) + 1.0, 0.005);
-    EXPECT_NEAR(maxBox->maximum(), f.access().measRangeMax(ch), 0.005);
-    EXPECT_NEAR(lowBox->maximum(), f.access().gauges().windowHigh(ch) - 1.0, 0.005);
-    EXPECT_NEAR(highBox->minimum(), f.access().gauges().windowLow(ch) + 1.0, 0.005);
-    EXPECT_NEAR(highBox->value(), f.access().gauges().windowHigh(ch), 0.005);
+    // The colour window of the channel, from its defaults in °C.
+    const double windowLow = TemperatureUnits::convertTemperature(ChannelDefaults::kWindowLow[ch], Celsius, Fahrenheit);
+    const double windowHigh = TemperatureUnits::convertTemperature(ChannelDefaults::kWindowHigh[ch], Celsius, Fahrenheit);
+    EXPECT_NEAR(minBox->value(), f.gauge(ch).lowerBound(), 0.005);
+    EXPECT_NEAR(minBox->minimum(), measurementMinimum(ch), 0.005);
+    EXPECT_NEAR(minBox->maximum(), f.gauge(ch).upperBound() - 1.0, 0.005);
+    EXPECT_NEAR(maxBox->minimum(), f.gauge(ch).lowerBound() + 1.0, 0.005);
+    EXPECT_NEAR(maxBox->maximum(), measurementMaximum(ch), 0.005);
+    EXPECT_NEAR(lowBox->maximum(), windowHigh - 1.0, 0.005);
+    EXPECT_NEAR(highBox->minimum(), windowLow + 1.0, 0.005);
+    EXPECT_NEAR(highBox->value(), windowHigh, 0.005);
 }
 
 TEST_F(UnitWindowTest, WithoutSamplesOnlyRangesOffsetsAndLabelsChange)
 {
     f.start();
     f.window().setSensOffsetChanged_1(1.0);
-    const double barMin = f.access().gauges().barMinimum(CHANNEL_TEMPERATURE);
+    const double barMin = f.gauge(CHANNEL_TEMPERATURE).lowerBound();
     selectUnit(Fahrenheit);
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
-        EXPECT_TRUE(f.access().session().loggedSeries(static_cast<SENSOR_CHANNEL>(ch)).isEmpty());
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        EXPECT_TRUE(logged(ch).isEmpty());
     EXPECT_NEAR(f.panel().getOffset(CHANNEL_TEMPERATURE), 1.8, 1e-9);
-    EXPECT_NEAR(f.access().gauges().barMinimum(CHANNEL_TEMPERATURE), barMin * 1.8 + 32.0, 1e-9);
+    EXPECT_NEAR(f.gauge(CHANNEL_TEMPERATURE).lowerBound(), barMin * 1.8 + 32.0, 1e-9);
 }
 
 TEST_F(UnitWindowTest, TheCurrentUnitConvertsNothingButRebuildsTheNames)
 {
-    f.start();
-    f.fillSeries(2);
-    const QVector<QPointF> series = f.access().session().loggedSeries(CHANNEL_TEMPERATURE);
-    const double barMax = f.access().gauges().barMaximum(CHANNEL_TEMPERATURE);
+    startOnProbe(QStringLiteral("UNIT06"));
+    f.logSamples(2);
+    const QVector<QPointF> series = logged(CHANNEL_TEMPERATURE);
+    const double barMax = f.gauge(CHANNEL_TEMPERATURE).upperBound();
     f.ui().measChanBox_1->setTitle(QStringLiteral("stale"));
-    f.access().extName(1) = QStringLiteral("Cellar");
+    // A name stored without retitling anything.
+    f.window().setSensExtName2(QStringLiteral("Cellar"));
+    ASSERT_EQ(f.ui().measChanBox_4->title(), QString::fromUtf8("TH2 [\u00B0C]"));
 
     f.window().temperatureUnitChanged(Celsius);
-    EXPECT_EQ(f.access().session().loggedSeries(CHANNEL_TEMPERATURE), series);
-    EXPECT_DOUBLE_EQ(f.access().gauges().barMaximum(CHANNEL_TEMPERATURE), barMax);
+    EXPECT_EQ(logged(CHANNEL_TEMPERATURE), series);
+    EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_TEMPERATURE).upperBound(), barMax);
     EXPECT_EQ(f.ui().measChanBox_1->title(), QString::fromUtf8("Temperature [\u00B0C]"));
     EXPECT_EQ(f.ui().measChanBox_4->title(), QString::fromUtf8("Cellar [\u00B0C]"));
 }
 
 TEST_F(UnitWindowTest, AnOffsetChangeAfterTheUnitChangeShiftsByTheDifference)
 {
-    f.start();
+    startOnProbe(QStringLiteral("UNIT07"));
     f.window().setSensOffsetChanged_3(1.0);
-    f.fillSeries(4);
-    f.access().session().appliedOffset(CHANNEL_EXT_TEMPERATURE_1) = 1.0;
+    f.logSamples(4);
     selectUnit(Fahrenheit);
-    const QVector<QPointF> converted = f.access().session().loggedSeries(CHANNEL_EXT_TEMPERATURE_1);
+    const QVector<QPointF> converted = logged(CHANNEL_EXT_TEMPERATURE_1);
     // 1 °C of offset is 1.8 °F now; a new offset of 3 °F moves every sample by 1.2.
     f.window().setSensOffsetChanged_3(3.0);
-    const QVector<QPointF> &now = f.access().session().loggedSeries(CHANNEL_EXT_TEMPERATURE_1);
+    const QVector<QPointF> &now = logged(CHANNEL_EXT_TEMPERATURE_1);
     ASSERT_EQ(now.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(now[i].y(), converted[i].y() + 1.2, 1e-9);
@@ -294,21 +338,28 @@ TEST_F(UnitWindowTest, ChangingUnitWithAProbeConvertsTheLiveValues)
     f.startOn(SimProbeBuilder::revisionB(QStringLiteral("UNIT01")).constant(1, 20.0).constant(3, 25.0));
     for (int i = 0; i < 4; ++i)
         f.window().readDataFromDevice();
-    ASSERT_NEAR(f.access().session().channel(CHANNEL_TEMPERATURE).lastValue, 20.0, 1e-9);
+    ASSERT_NEAR(f.window().channelState(CHANNEL_TEMPERATURE).lastValue, 20.0, 1e-9);
     selectUnit(Fahrenheit);
-    EXPECT_NEAR(f.access().session().channel(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
+    EXPECT_NEAR(f.window().channelState(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
     f.window().readDataFromDevice();
-    EXPECT_NEAR(f.access().session().channel(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
-    EXPECT_NEAR(f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1).lastValue, 77.0, 1e-9);
+    EXPECT_NEAR(f.window().channelState(CHANNEL_TEMPERATURE).lastValue, 68.0, 1e-9);
+    EXPECT_NEAR(f.window().channelState(CHANNEL_EXT_TEMPERATURE_1).lastValue, 77.0, 1e-9);
 }
 
 TEST_F(UnitWindowTest, TheDisplayValuesFollowTheLastConvertedSample)
 {
-    f.startOn(SimProbeBuilder::revisionB(QStringLiteral("UNIT02")));
-    f.fillSeries(3);
+    startOnProbe(QStringLiteral("UNIT02"));
+    f.logSamples(3);
+    double lastSample[CHANNEL_TABLE_SIZE] = {};
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
+        lastSample[ch] = logged(ch).last().y();
+    // Readings after logging show other values.
+    f.tick(2);
+    for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
+        ASSERT_GT(std::abs(f.window().channelState(ch).displayValue - lastSample[ch]), 0.1) << ch;
     f.panel().setTemperatureUnitIndex(Kelvin);
     for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS)
-        EXPECT_NEAR(f.access().session().channel(ch).displayValue, 10.0 * ch + 0.74 - 3.0 + 273.15, 1e-9);
+        EXPECT_NEAR(f.window().channelState(ch).displayValue, lastSample[ch] + 273.15, 1e-9);
 }
 
 } // namespace

@@ -114,4 +114,14 @@ private:
     std::unique_ptr<SimProbeFixture> m_probes;
     std::unique_ptr<VelmoraGUI> m_window;
     std::unique_ptr<VelmoraGUITestAccess> m_access;
+
+public:
+    // The connected device as the status bar names it (its right-most field).
+    QString deviceFieldText();
+    // The devices the window's latest discovery found, as the device dialog lists them
+    // (resource, kind, name, connected and serial of each).
+    DeviceList listedDevices();
+    // Device > Connect Device and a double click on the device with this serial, as the
+    // user switches; a test failure when the dialog does not list it.
+    void chooseDevice(const QString &serial);
 };

@@ -37,6 +37,19 @@ protected:
     WindowFixture f;
 
     void tick() { f.window().readDataFromDevice(); }
+    // The suspend is over once the probe is back: when it goes again, a new grace period
+    // begins, without a discovery or a word.
+    void expectANewSuspendWhenTheProbeGoes()
+    {
+        const qint64 slept = f.clock().sleptMs();
+        const int messages = f.prompt().messages().size();
+        ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("B0001")));
+        f.clock().advanceMs(1000);
+        tick();
+        EXPECT_EQ(device().handle, HANDLE_SUSPENDED);
+        EXPECT_EQ(f.clock().sleptMs(), slept);
+        EXPECT_EQ(f.prompt().messages().size(), messages);
+    }
     // B0001 plugged in, as the system announces it.
     void arrival() { f.window().winEvent(kDeviceInterfaceBroadcast, kProbePath); }
     const DEVICE_SETTINGS &device() { return f.window().currentDevice(); }
@@ -269,7 +282,6 @@ TEST_F(DeviceConnection, ErrorDuringATickSuspendsAndReconnectsAfterTheGracePerio
 
     tick();
     EXPECT_EQ(device().handle, HANDLE_SUSPENDED);
-    EXPECT_TRUE(f.access().suspendPending());
     EXPECT_EQ(WindowFixture::preferredSerial().toString(), QStringLiteral("B0001"));
     EXPECT_TRUE(f.deviceFieldText().isEmpty());
     EXPECT_EQ(f.probeBus().bus().openSessionCount(), 0);
@@ -287,10 +299,10 @@ TEST_F(DeviceConnection, ErrorDuringATickSuspendsAndReconnectsAfterTheGracePerio
     tick();
     EXPECT_TRUE(isOpenHandle(device().handle));
     EXPECT_EQ(device().serialNumber, QStringLiteral("B0001"));
-    EXPECT_FALSE(f.access().suspendPending());
     EXPECT_EQ(f.access().connectCount(), 2);
     EXPECT_EQ(f.deviceFieldText(), QStringLiteral("HQX01B (simulated) B0001"));
     EXPECT_EQ(f.messageCount(kDisconnectTitle), 0);
+    expectANewSuspendWhenTheProbeGoes();
 }
 
 TEST_F(DeviceConnection, ProbeBackWithinTheGracePeriodIsReconnected)
@@ -363,7 +375,6 @@ TEST_F(DeviceConnection, ReadoutsFailingForMoreThanTenSecondsEndInOneAttemptAndT
     EXPECT_EQ(f.clock().sleptMs() - slept, 3000);
     EXPECT_EQ(f.messageCount(kDisconnectTitle, QString::fromLatin1(kLostText)), 1);
     EXPECT_EQ(device().handle, HANDLE_NONE);
-    EXPECT_FALSE(f.access().suspendPending());
     EXPECT_TRUE(f.deviceFieldText().isEmpty());
     // The lost probe stays the preferred one.
     EXPECT_EQ(WindowFixture::preferredSerial().toString(), QStringLiteral("B0001"));
@@ -375,6 +386,13 @@ TEST_F(DeviceConnection, ReadoutsFailingForMoreThanTenSecondsEndInOneAttemptAndT
     }
     EXPECT_EQ(f.clock().sleptMs() - slept, 3000);
     EXPECT_EQ(f.prompt().messages().size(), 1);
+
+    // The connection starts over: the probe plugged in again is connected, and when it
+    // goes again it has its grace period.
+    ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0001")));
+    arrival();
+    ASSERT_TRUE(isOpenHandle(device().handle));
+    expectANewSuspendWhenTheProbeGoes();
 }
 
 TEST_F(DeviceConnection, MenuDisconnectAsksAndKeepsAutomaticConnectionOff)

@@ -263,7 +263,6 @@ TEST_F(HotplugWindow, ArrivalReconnectsASuspendedConnectionAtOnce)
     ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("B0001")));
     tick();
     ASSERT_EQ(device().handle, HANDLE_SUSPENDED);
-    ASSERT_TRUE(f.access().suspendPending());
 
     // Well within the grace period.
     f.clock().advanceMs(2000);
@@ -271,7 +270,6 @@ TEST_F(HotplugWindow, ArrivalReconnectsASuspendedConnectionAtOnce)
     arrive(kProbePath);
     EXPECT_TRUE(isOpenHandle(device().handle));
     EXPECT_EQ(device().serialNumber, QStringLiteral("B0001"));
-    EXPECT_FALSE(f.access().suspendPending());
     EXPECT_EQ(f.access().connectCount(), 2);
     EXPECT_EQ(f.deviceFieldText(), QStringLiteral("HQX01B (simulated) B0001"));
     EXPECT_EQ(f.messageCount(kDisconnectTitle), 0);
@@ -280,6 +278,13 @@ TEST_F(HotplugWindow, ArrivalReconnectsASuspendedConnectionAtOnce)
     f.clock().advanceMs(1000);
     tick();
     EXPECT_EQ(f.probeBus().bus().readCount(resource, 1, KVHQX_ATTR_CURRENT), reads + 1);
+
+    // The suspend ended with the reconnection: the probe that goes again has a new grace period.
+    ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("B0001")));
+    f.clock().advanceMs(1000);
+    tick();
+    EXPECT_EQ(device().handle, HANDLE_SUSPENDED);
+    EXPECT_EQ(f.messageCount(kDisconnectTitle), 0);
 }
 
 TEST_F(HotplugWindow, ArrivalAfterALostConnectionReconnects)

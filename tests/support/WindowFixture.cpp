@@ -2,7 +2,9 @@
 
 #include "UserInput.h"
 
+#include "device/DeviceDialog.h"
 #include "device/InstanceCheck.h"
+#include "device/QDoubleClickToolButton.h"
 #include "files/AppSettingsStore.h"
 #include "files/SettingsGroup.h"
 
@@ -20,6 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QStatusBar>
 
 namespace {
 const char *const kPreferredSerialKey = "Device Serial Number";
@@ -250,4 +255,40 @@ void WindowFixture::logSamples(int n)
     const int logged = m_window->session().data().series[CHANNEL_TEMPERATURE].size();
     if (logged != n)
         ADD_FAILURE() << "logging took " << logged << " samples instead of " << n;
+}
+
+QString WindowFixture::deviceFieldText()
+{
+    // The fields of the status bar, left to right: the channels, then the device.
+    const QList<QPushButton *> fields =
+        m_window->statusBar()->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+    return fields.isEmpty() ? QStringLiteral("<no status field>") : fields.last()->text();
+}
+
+DeviceList WindowFixture::listedDevices()
+{
+    DeviceList listed;
+    if (const DeviceDialog *dialog = m_window->findChild<DeviceDialog *>()) {
+        for (const std::unique_ptr<DeviceDialog::DeviceEntry> &entry : dialog->deviceEntries())
+            listed.append(entry->device);
+    }
+    return listed;
+}
+
+void WindowFixture::chooseDevice(const QString &serial)
+{
+    ui().actionConnect_Device->trigger();
+    DeviceDialog *dialog = m_window->findChild<DeviceDialog *>();
+    if (dialog) {
+        for (const std::unique_ptr<DeviceDialog::DeviceEntry> &entry : dialog->deviceEntries()) {
+            if (entry->device.serialNumber == serial) {
+                const QPoint centre = entry->button->rect().center();
+                QMouseEvent press(QEvent::MouseButtonDblClick, QPointF(centre), QPointF(entry->button->mapToGlobal(centre)),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(entry->button, &press);
+                return;
+            }
+        }
+    }
+    ADD_FAILURE() << "the device dialog does not list " << serial.toStdString();
 }

@@ -119,4 +119,12 @@ public:
     // n samples logged from the connected probe, one a second and without averaging (the
     // first at the start of logging); a test failure when the session then holds others.
     void logSamples(int n);
+    // The connected device as the status bar names it (its right-most field).
+    QString deviceFieldText();
+    // The devices the window's latest discovery found, as the device dialog lists them
+    // (resource, kind, name, connected and serial of each).
+    DeviceList listedDevices();
+    // Device > Connect Device and a double click on the device with this serial, as the
+    // user switches; a test failure when the dialog does not list it.
+    void chooseDevice(const QString &serial);
 };

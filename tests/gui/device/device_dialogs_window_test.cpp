@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace DeviceDialogsWindowTests {
 
 class DeviceDialogsInWindow : public ::testing::Test
 {
@@ -29,8 +29,8 @@ TEST_F(DeviceDialogsInWindow, ConnectDeviceListsTheProbesAndADoubleClickSwitches
     WindowFixture::setPreferredSerial(QStringLiteral("B0001"));
     f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001"), SimProbeBuilder::revisionB("B0002")});
     f.start(WindowFixture::TimerAsLeft);
-    ASSERT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0001"));
-    DeviceDialog *dialog = f.access().deviceDialog();
+    ASSERT_EQ(f.window().currentDevice().serialNumber, QStringLiteral("B0001"));
+    DeviceDialog *dialog = f.window().findChild<DeviceDialog *>();
     ASSERT_TRUE(dialog);
 
     f.window().form().actionConnect_Device->setEnabled(true);
@@ -42,10 +42,10 @@ TEST_F(DeviceDialogsInWindow, ConnectDeviceListsTheProbesAndADoubleClickSwitches
 
     QTest::mouseDClick(dialog->deviceEntries()[1]->button, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
-    EXPECT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0002"));
-    EXPECT_EQ(f.access().deviceField().text(), QStringLiteral("HQX01B (simulated) B0002"));
-    EXPECT_EQ(f.access().deviceInfos()->model()->index(2, 1).data().toString(), QStringLiteral("B0002"));
+    EXPECT_TRUE(isOpenHandle(f.window().currentDevice().handle));
+    EXPECT_EQ(f.window().currentDevice().serialNumber, QStringLiteral("B0002"));
+    EXPECT_EQ(f.deviceFieldText(), QStringLiteral("HQX01B (simulated) B0002"));
+    EXPECT_EQ(f.window().findChild<DeviceInfos *>()->model()->index(2, 1).data().toString(), QStringLiteral("B0002"));
     EXPECT_TRUE(f.window().acquisitionTimer()->isActive());
     // Leaving B0001 made it the preferred probe; one session is open.
     EXPECT_EQ(WindowFixture::preferredSerial().toString(), QStringLiteral("B0001"));
@@ -53,7 +53,7 @@ TEST_F(DeviceDialogsInWindow, ConnectDeviceListsTheProbesAndADoubleClickSwitches
 
     // Device Information shows the dialog.
     f.window().form().actionDevice_Infos->trigger();
-    EXPECT_TRUE(f.access().deviceInfos()->isVisible());
+    EXPECT_TRUE(f.window().findChild<DeviceInfos *>()->isVisible());
 
     // Rescan after a probe left lists the one remaining, checked.
     dialog->show();
@@ -65,4 +65,4 @@ TEST_F(DeviceDialogsInWindow, ConnectDeviceListsTheProbesAndADoubleClickSwitches
     EXPECT_TRUE(dialog->form().pushButton_Connect->isEnabled());
 }
 
-} // namespace
+} // namespace DeviceDialogsWindowTests

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace HotplugWindowTests {
 
 // Stands for the system's arrival messages.
 class FakeArrivalSource : public DeviceArrivalSource
@@ -76,6 +76,8 @@ protected:
         setDeviceArrivalFactory(nullptr);
     }
     void tick() { f.window().readDataFromDevice(); }
+    const DEVICE_SETTINGS &device() { return f.window().currentDevice(); }
+    const SampleSeries &logged(SENSOR_CHANNEL ch) { return f.window().session().data().series[ch]; }
     void arrive(const QString &path, int type = kDeviceInterfaceBroadcast)
     {
         ASSERT_TRUE(arrivals);
@@ -100,7 +102,9 @@ TEST_F(HotplugWindow, WindowRegistersForArrivalsOnceAtConstruction)
     f.start(WindowFixture::TimerAsLeft);
         ASSERT_TRUE(arrivals);
         EXPECT_EQ(arrivals->startCalls, 1);
-        EXPECT_EQ(f.access().deviceNotification(), arrivals.data());
+        // The window listens to this source and to no other.
+        EXPECT_EQ(f.window().findChildren<DeviceArrivalSource *>(),
+                  QList<DeviceArrivalSource *>{arrivals.data()});
         EXPECT_EQ(arrivals->parent(), &f.window());
         const QString expected = error == 0 ? QStringLiteral("Device Notification Registered.")
                                             : QStringLiteral("RegisterDeviceNotification failed with error '19'");
@@ -122,18 +126,18 @@ TEST_F(HotplugWindow, ArrivalOfAProbeConnectsItWhenNoneIsConnected)
         SCOPED_TRACE(path.toStdString());
         f.probes(QList<SimProbeBuilder>{SimProbeBuilder::revisionB("B0001").unplugged()});
     f.start(WindowFixture::TimerAsLeft);
-        ASSERT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
+        ASSERT_EQ(device().handle, HANDLE_NONE);
         ASSERT_FALSE(f.window().acquisitionTimer()->isActive());
         ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0001")));
 
         TraceCapture traces;
         arrive(path);
-        EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
-        EXPECT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0001"));
+        EXPECT_TRUE(isOpenHandle(device().handle));
+        EXPECT_EQ(device().serialNumber, QStringLiteral("B0001"));
         EXPECT_EQ(f.access().connectCount(), 1);
         EXPECT_TRUE(f.window().acquisitionTimer()->isActive());
         EXPECT_EQ(f.window().acquisitionTimer()->interval(), 1000);
-        EXPECT_EQ(f.access().deviceField().text(), QStringLiteral("HQX01B (simulated) B0001"));
+        EXPECT_EQ(f.deviceFieldText(), QStringLiteral("HQX01B (simulated) B0001"));
         EXPECT_TRUE(f.prompt().messages().isEmpty());
         const QStringList expected = {QStringLiteral("Device arrived '5'"), QStringLiteral("Device name: ") + path,
                                       QStringLiteral("device Handle ff")};
@@ -150,7 +154,7 @@ TEST_F(HotplugWindow, ArrivalOfAProbeThatAnswersAtOnceCostsNoWait)
     ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0001")));
     const qint64 slept = f.clock().sleptMs();
     arrive(kProbePath);
-    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
+    EXPECT_TRUE(isOpenHandle(device().handle));
     EXPECT_EQ(f.clock().sleptMs(), slept);
 }
 
@@ -174,9 +178,9 @@ TEST_F(HotplugWindow, ArrivalsThatNameNoProbeChangeNothing)
     for (const auto &event : ignored) {
         SCOPED_TRACE(event.path);
         arrive(QString::fromLatin1(event.path), event.type);
-        EXPECT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
+        EXPECT_EQ(device().handle, HANDLE_NONE);
         EXPECT_EQ(f.access().connectCount(), 0);
-        EXPECT_TRUE(f.access().deviceList().isEmpty()); // no discovery ran
+        EXPECT_TRUE(f.listedDevices().isEmpty()); // no discovery ran
         EXPECT_EQ(f.probeBus().bus().openSessionCount(), 0);
         EXPECT_FALSE(f.window().acquisitionTimer()->isActive());
     }
@@ -184,7 +188,7 @@ TEST_F(HotplugWindow, ArrivalsThatNameNoProbeChangeNothing)
 
     // The probe was there all along.
     arrive(kProbePath);
-    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
+    EXPECT_TRUE(isOpenHandle(device().handle));
 }
 
 TEST_F(HotplugWindow, ArrivalWhileConnectedLeavesTheMeasurementAlone)
@@ -194,14 +198,15 @@ TEST_F(HotplugWindow, ArrivalWhileConnectedLeavesTheMeasurementAlone)
     f.start(WindowFixture::TimerAsLeft);
     const QString resource = f.probeBus().resourceOf(QStringLiteral("B0001"));
     f.window().form().StartStopButton->click();
-    ASSERT_TRUE(f.access().session().isLogging());
+    ASSERT_TRUE(f.window().session().isLogging());
     for (int s = 0; s < 3; ++s) {
         f.clock().advanceMs(1000);
         tick();
     }
-    const ViSession handle = f.access().currentDevice().handle;
-    const int samples = f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size();
-    const int ticks = f.access().session().tickCount();
+    const ViSession handle = device().handle;
+    const int samples = logged(CHANNEL_TEMPERATURE).size();
+    // A sample's time is the tick that formed it.
+    const double lastTick = logged(CHANNEL_TEMPERATURE).last().x();
     const qint64 reads = f.probeBus().bus().readCount(resource);
     const int sessions = f.probeBus().bus().openSessionCount();
     ASSERT_GT(samples, 0);
@@ -210,21 +215,21 @@ TEST_F(HotplugWindow, ArrivalWhileConnectedLeavesTheMeasurementAlone)
     ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0002")));
     arrive(QStringLiteral("\\\\?\\USB#VID_7F3C&PID_80F8#B0002#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"));
 
-    EXPECT_EQ(f.access().currentDevice().handle, handle);
-    EXPECT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0001"));
+    EXPECT_EQ(device().handle, handle);
+    EXPECT_EQ(device().serialNumber, QStringLiteral("B0001"));
     EXPECT_EQ(f.access().connectCount(), 1);
-    EXPECT_TRUE(f.access().session().isLogging());
+    EXPECT_TRUE(f.window().session().isLogging());
     EXPECT_TRUE(f.window().form().StartStopButton->isChecked());
-    EXPECT_EQ(f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size(), samples);
-    EXPECT_EQ(f.access().session().tickCount(), ticks);
+    EXPECT_EQ(logged(CHANNEL_TEMPERATURE).size(), samples);
     EXPECT_EQ(f.probeBus().bus().readCount(resource), reads);
     EXPECT_EQ(f.probeBus().bus().openSessionCount(), sessions);
     EXPECT_TRUE(f.prompt().messages().isEmpty());
 
-    // Logging goes on.
+    // Logging goes on, and the arrival counted no tick.
     f.clock().advanceMs(1000);
     tick();
-    EXPECT_GT(f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size(), samples);
+    ASSERT_EQ(logged(CHANNEL_TEMPERATURE).size(), samples + 1);
+    EXPECT_EQ(logged(CHANNEL_TEMPERATURE).last().x(), lastTick + 1);
 }
 
 TEST_F(HotplugWindow, ArrivalAfterAMenuDisconnectConnectsNothing)
@@ -233,15 +238,21 @@ TEST_F(HotplugWindow, ArrivalAfterAMenuDisconnectConnectsNothing)
     f.start(WindowFixture::TimerAsLeft);
     f.prompt().answerMessage(QMessageBox::Yes);
     f.window().deviceDisconnectRequest();
-    ASSERT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
-    ASSERT_TRUE(f.access().disconnectedByMenu());
+    ASSERT_EQ(device().handle, HANDLE_NONE);
 
     arrive(kProbePath);
-    EXPECT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
+    EXPECT_EQ(device().handle, HANDLE_NONE);
     EXPECT_EQ(f.access().connectCount(), 1);
     EXPECT_EQ(f.probeBus().bus().openSessionCount(), 0);
-    EXPECT_TRUE(f.access().disconnectedByMenu());
-    EXPECT_TRUE(f.access().deviceField().text().isEmpty());
+    EXPECT_TRUE(f.deviceFieldText().isEmpty());
+    // The disconnect by menu still holds: a second arrival, and ticks, connect nothing.
+    arrive(kProbePath);
+    for (int s = 0; s < 12; ++s) {
+        f.clock().advanceMs(1000);
+        tick();
+    }
+    EXPECT_EQ(device().handle, HANDLE_NONE);
+    EXPECT_EQ(f.probeBus().bus().openSessionCount(), 0);
 }
 
 TEST_F(HotplugWindow, ArrivalReconnectsASuspendedConnectionAtOnce)
@@ -251,24 +262,29 @@ TEST_F(HotplugWindow, ArrivalReconnectsASuspendedConnectionAtOnce)
     const QString resource = f.probeBus().resourceOf(QStringLiteral("B0001"));
     ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("B0001")));
     tick();
-    ASSERT_EQ(f.access().currentDevice().handle, HANDLE_SUSPENDED);
-    ASSERT_TRUE(f.access().suspendPending());
+    ASSERT_EQ(device().handle, HANDLE_SUSPENDED);
 
     // Well within the grace period.
     f.clock().advanceMs(2000);
     ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0001")));
     arrive(kProbePath);
-    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
-    EXPECT_EQ(f.access().currentDevice().serialNumber, QStringLiteral("B0001"));
-    EXPECT_FALSE(f.access().suspendPending());
+    EXPECT_TRUE(isOpenHandle(device().handle));
+    EXPECT_EQ(device().serialNumber, QStringLiteral("B0001"));
     EXPECT_EQ(f.access().connectCount(), 2);
-    EXPECT_EQ(f.access().deviceField().text(), QStringLiteral("HQX01B (simulated) B0001"));
+    EXPECT_EQ(f.deviceFieldText(), QStringLiteral("HQX01B (simulated) B0001"));
     EXPECT_EQ(f.messageCount(kDisconnectTitle), 0);
 
     const qint64 reads = f.probeBus().bus().readCount(resource, 1, KVHQX_ATTR_CURRENT);
     f.clock().advanceMs(1000);
     tick();
     EXPECT_EQ(f.probeBus().bus().readCount(resource, 1, KVHQX_ATTR_CURRENT), reads + 1);
+
+    // The suspend ended with the reconnection: the probe that goes again has a new grace period.
+    ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("B0001")));
+    f.clock().advanceMs(1000);
+    tick();
+    EXPECT_EQ(device().handle, HANDLE_SUSPENDED);
+    EXPECT_EQ(f.messageCount(kDisconnectTitle), 0);
 }
 
 TEST_F(HotplugWindow, ArrivalAfterALostConnectionReconnects)
@@ -277,14 +293,13 @@ TEST_F(HotplugWindow, ArrivalAfterALostConnectionReconnects)
     f.start(WindowFixture::TimerAsLeft);
     ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("B0001")));
     f.window().deviceDisconnectRequest(true);
-    ASSERT_EQ(f.access().currentDevice().handle, HANDLE_NONE);
-    ASSERT_FALSE(f.access().disconnectedByMenu());
+    ASSERT_EQ(device().handle, HANDLE_NONE);
 
     ASSERT_TRUE(f.probeBus().replug(QStringLiteral("B0001")));
     arrive(kProbePath);
-    EXPECT_TRUE(isOpenHandle(f.access().currentDevice().handle));
+    EXPECT_TRUE(isOpenHandle(device().handle));
     EXPECT_EQ(f.access().connectCount(), 2);
     EXPECT_TRUE(f.window().acquisitionTimer()->isActive());
 }
 
-} // namespace
+} // namespace HotplugWindowTests

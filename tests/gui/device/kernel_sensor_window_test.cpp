@@ -49,11 +49,11 @@ protected:
             f = std::make_unique<WindowFixture>();
         return *f;
     }
-    double shown(SENSOR_CHANNEL channel) { return window().access().session().channel(channel).displayValue; }
-    QString infoCell(int row, int column)
-    {
-        return window().access().deviceInfos()->model()->index(row, column).data().toString();
-    }
+    double shown(SENSOR_CHANNEL channel) { return window().window().channelState(channel).displayValue; }
+    const DEVICE_SETTINGS &device() { return window().window().currentDevice(); }
+    DeviceInfos &infos() { return *window().window().findChild<DeviceInfos *>(); }
+    QString infoCell(int row, int column) { return infos().model()->index(row, column).data().toString(); }
+    const SampleSeries &logged(SENSOR_CHANNEL channel) { return window().window().session().data().series[channel]; }
 
     // The chip goes, and with it its sensor node.
     void unplugSht3x()
@@ -72,12 +72,12 @@ TEST_F(KernelSensorWindow, ConnectsToTheSensorAndShowsItsValuesInEveryUnit)
     EnvironmentScope only("VELMORA_KERNEL_SENSORS", "bme280");
     WindowFixture &w = window();
     w.start();
-    const DEVICE_SETTINGS &device = w.access().currentDevice();
-    ASSERT_TRUE(isOpenHandle(device.handle));
-    EXPECT_EQ(device.deviceType, DEVICE_TYPE_KERNEL_SENSOR);
-    EXPECT_EQ(device.deviceName, QStringLiteral("bme280 on i2c-1"));
-    EXPECT_EQ(device.serialNumber, QStringLiteral("i2c-1/1-0076"));
-    EXPECT_EQ(w.access().deviceField().text(), QStringLiteral("bme280 on i2c-1 i2c-1/1-0076"));
+    const DEVICE_SETTINGS &connected = device();
+    ASSERT_TRUE(isOpenHandle(connected.handle));
+    EXPECT_EQ(connected.deviceType, DEVICE_TYPE_KERNEL_SENSOR);
+    EXPECT_EQ(connected.deviceName, QStringLiteral("bme280 on i2c-1"));
+    EXPECT_EQ(connected.serialNumber, QStringLiteral("i2c-1/1-0076"));
+    EXPECT_EQ(w.deviceFieldText(), QStringLiteral("bme280 on i2c-1 i2c-1/1-0076"));
     EXPECT_TRUE(w.prompt().messages().isEmpty());
 
     w.tick(3);
@@ -85,13 +85,13 @@ TEST_F(KernelSensorWindow, ConnectsToTheSensorAndShowsItsValuesInEveryUnit)
     EXPECT_NEAR(shown(CHANNEL_HUMIDITY), 45.12, 1e-9); // shown to two decimals
     // The channels the sensor lacks are not available.
     for (SENSOR_CHANNEL channel : {CHANNEL_EXT_TEMPERATURE_1, CHANNEL_EXT_TEMPERATURE_2}) {
-        EXPECT_EQ(w.access().session().channel(channel).availability, CHANNEL_NOT_AVAILABLE) << channel;
-        EXPECT_FALSE(w.access().session().isMeasured(channel)) << channel;
+        EXPECT_EQ(w.window().channelState(channel).availability, CHANNEL_NOT_AVAILABLE) << channel;
+        EXPECT_FALSE(w.window().session().isMeasured(channel)) << channel;
     }
-    EXPECT_TRUE(w.access().session().isMeasured(CHANNEL_TEMPERATURE));
+    EXPECT_TRUE(w.window().session().isMeasured(CHANNEL_TEMPERATURE));
     // The range: the default one, as the sensor publishes none.
-    EXPECT_DOUBLE_EQ(w.access().session().channel(CHANNEL_TEMPERATURE).validMin, -40.0);
-    EXPECT_DOUBLE_EQ(w.access().session().channel(CHANNEL_TEMPERATURE).validMax, 125.0);
+    EXPECT_DOUBLE_EQ(w.window().channelState(CHANNEL_TEMPERATURE).validMin, -40.0);
+    EXPECT_DOUBLE_EQ(w.window().channelState(CHANNEL_TEMPERATURE).validMax, 125.0);
 
     // A value that changes is shown at the next tick, in the unit chosen.
     umockdev_testbed_set_attribute(bed, BME280, "in_temp_input", "25000\n");
@@ -104,7 +104,7 @@ TEST_F(KernelSensorWindow, ConnectsToTheSensorAndShowsItsValuesInEveryUnit)
     w.chooseUnit(Kelvin);
     w.tick(1);
     EXPECT_NEAR(shown(CHANNEL_TEMPERATURE), 298.15, 1e-9);
-    EXPECT_TRUE(isOpenHandle(w.access().currentDevice().handle));
+    EXPECT_TRUE(isOpenHandle(device().handle));
 }
 
 TEST_F(KernelSensorWindow, DeviceDialogsAndTheSettingsDialogShowItsKind)
@@ -115,11 +115,11 @@ TEST_F(KernelSensorWindow, DeviceDialogsAndTheSettingsDialogShowItsKind)
     WindowFixture &w = window();
     WindowFixture::setPreferredSerial(QStringLiteral("w1_bus_master1/28-0316a279c2ff"));
     w.start();
-    ASSERT_EQ(w.access().currentDevice().deviceName, QStringLiteral("w1_slave_temp on w1_bus_master1"));
+    ASSERT_EQ(device().deviceName, QStringLiteral("w1_slave_temp on w1_bus_master1"));
 
     // The device dialog lists every sensor offered, with its kind.
-    w.window().showDeviceDialog();
-    DeviceDialog *dialog = w.access().deviceDialog();
+    w.ui().actionConnect_Device->trigger();
+    DeviceDialog *dialog = w.window().findChild<DeviceDialog *>();
     ASSERT_TRUE(dialog);
     ASSERT_EQ(dialog->deviceEntries().size(), 4u);
     EXPECT_EQ(dialog->deviceEntries().at(2)->button->text(),
@@ -136,7 +136,7 @@ TEST_F(KernelSensorWindow, DeviceDialogsAndTheSettingsDialogShowItsKind)
     EXPECT_FALSE(infoCell(3, 1).isEmpty());
     EXPECT_EQ(infoCell(4, 1), QStringLiteral("w1_slave_driver, hwmon"));
     EXPECT_EQ(infoCell(5, 1), QStringLiteral("Linux kernel hwmon (%1)").arg(QLatin1String(DS18B20)));
-    ASSERT_EQ(w.access().deviceInfos()->model()->rowCount(), DeviceInfos::Rows + 4);
+    ASSERT_EQ(infos().model()->rowCount(), DeviceInfos::Rows + 4);
     EXPECT_EQ(infoCell(6, 0), QStringLiteral("Internal temperature:"));
     EXPECT_EQ(infoCell(6, 1), QStringLiteral("temp1 (temp1_input)"));
     EXPECT_EQ(infoCell(7, 0), QStringLiteral("Humidity:"));
@@ -150,9 +150,8 @@ TEST_F(KernelSensorWindow, DeviceDialogsAndTheSettingsDialogShowItsKind)
     EXPECT_TRUE(w.prompt().messages().isEmpty());
 
     // Another sensor chosen in the dialog: the window switches to it.
-    DEVICE_SETTINGS bme = w.access().deviceList().at(2);
-    w.window().deviceChange(&bme);
-    EXPECT_EQ(w.access().currentDevice().deviceName, QStringLiteral("bme280 on i2c-1"));
+    w.chooseDevice(QStringLiteral("i2c-1/1-0076"));
+    EXPECT_EQ(device().deviceName, QStringLiteral("bme280 on i2c-1"));
     EXPECT_EQ(infoCell(5, 1), QStringLiteral("Linux kernel IIO (%1)").arg(QLatin1String(BME280)));
     w.tick(3);
     EXPECT_NEAR(shown(CHANNEL_HUMIDITY), 45.12, 1e-9); // shown to two decimals
@@ -166,7 +165,7 @@ TEST_F(KernelSensorWindow, ASensorThatGoesIsSuspendedReconnectedOrLost)
     EnvironmentScope only("VELMORA_KERNEL_SENSORS", "sht3x");
     WindowFixture &w = window();
     w.start();
-    ASSERT_TRUE(isOpenHandle(w.access().currentDevice().handle));
+    ASSERT_TRUE(isOpenHandle(device().handle));
     w.tick(3);
     EXPECT_DOUBLE_EQ(shown(CHANNEL_TEMPERATURE), 22.85);
 
@@ -174,12 +173,12 @@ TEST_F(KernelSensorWindow, ASensorThatGoesIsSuspendedReconnectedOrLost)
     // grace period.
     unplugSht3x();
     w.tick(1);
-    EXPECT_EQ(w.access().currentDevice().handle, HANDLE_SUSPENDED);
+    EXPECT_EQ(device().handle, HANDLE_SUSPENDED);
     // Back within it: reconnected, no warning.
     addKernelSensorFixture(bed, "sht3x-hwmon.umockdev");
     w.clock().advanceMs(10001);
     w.window().readDataFromDevice();
-    ASSERT_TRUE(isOpenHandle(w.access().currentDevice().handle));
+    ASSERT_TRUE(isOpenHandle(device().handle));
     EXPECT_EQ(w.messageCount(kDisconnectTitle), 0);
     w.tick(3);
     EXPECT_DOUBLE_EQ(shown(CHANNEL_HUMIDITY), 48.2);
@@ -187,9 +186,9 @@ TEST_F(KernelSensorWindow, ASensorThatGoesIsSuspendedReconnectedOrLost)
     // Gone for good: the lost connection's warning.
     unplugSht3x();
     w.tick(1);
-    EXPECT_EQ(w.access().currentDevice().handle, HANDLE_SUSPENDED);
+    EXPECT_EQ(device().handle, HANDLE_SUSPENDED);
     w.tick(11);
-    EXPECT_EQ(w.access().currentDevice().handle, HANDLE_NONE);
+    EXPECT_EQ(device().handle, HANDLE_NONE);
     EXPECT_EQ(w.messageCount(kDisconnectTitle), 1);
 }
 
@@ -201,7 +200,7 @@ TEST_F(KernelSensorWindow, LogsItsValuesToTheLoggingFile)
     QTemporaryDir dir;
     WindowFixture &w = window();
     w.start();
-    ASSERT_EQ(w.access().currentDevice().deviceName, QStringLiteral("hdc1080 on i2c-1"));
+    ASSERT_EQ(device().deviceName, QStringLiteral("hdc1080 on i2c-1"));
     const QString path = dir.filePath(QStringLiteral("log.txt"));
     w.prompt().answerFile(path, QStringLiteral("Text Files (*.txt)"));
     w.window().savePathBrowseClicked();
@@ -213,10 +212,10 @@ TEST_F(KernelSensorWindow, LogsItsValuesToTheLoggingFile)
     w.tick(2);
     w.stopLogging();
 
-    ASSERT_GE(w.series(CHANNEL_TEMPERATURE).size(), 4);
-    EXPECT_NEAR(w.series(CHANNEL_TEMPERATURE).first().y(), 25.46, 1e-9);
-    EXPECT_NEAR(w.series(CHANNEL_HUMIDITY).first().y(), 50.0, 1e-9);
-    EXPECT_NEAR(w.series(CHANNEL_HUMIDITY).last().y(), 60.0, 1e-9);
+    ASSERT_GE(logged(CHANNEL_TEMPERATURE).size(), 4);
+    EXPECT_NEAR(logged(CHANNEL_TEMPERATURE).first().y(), 25.46, 1e-9);
+    EXPECT_NEAR(logged(CHANNEL_HUMIDITY).first().y(), 50.0, 1e-9);
+    EXPECT_NEAR(logged(CHANNEL_HUMIDITY).last().y(), 60.0, 1e-9);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -234,26 +233,32 @@ TEST_F(KernelSensorWindow, ThermistorBoxesFollowTheConnectedDevice)
     w.probes(SimProbeBuilder::revisionB("B0001"));
     w.start();
     // The probe is listed first, the kernel sensor after it.
-    ASSERT_EQ(w.access().deviceList().size(), 2);
-    EXPECT_EQ(w.access().deviceList().at(1).deviceType, DEVICE_TYPE_KERNEL_SENSOR);
-    ASSERT_EQ(w.access().currentDevice().serialNumber, QStringLiteral("B0001"));
+    ASSERT_EQ(w.listedDevices().size(), 2);
+    EXPECT_EQ(w.listedDevices().at(1).deviceType, DEVICE_TYPE_KERNEL_SENSOR);
+    ASSERT_EQ(device().serialNumber, QStringLiteral("B0001"));
     EXPECT_TRUE(w.panelBox(QStringLiteral("r0Box_1"))->isEnabled());
 
-    DEVICE_SETTINGS sensor = w.access().deviceList().at(1);
-    w.window().deviceChange(&sensor);
-    ASSERT_EQ(w.access().currentDevice().deviceType, DEVICE_TYPE_KERNEL_SENSOR);
+    w.chooseDevice(w.listedDevices().at(1).serialNumber);
+    ASSERT_EQ(device().deviceType, DEVICE_TYPE_KERNEL_SENSOR);
     EXPECT_FALSE(w.panelBox(QStringLiteral("r0Box_1"))->isEnabled());
     EXPECT_FALSE(w.panelBox(QStringLiteral("betaBox_2"))->isEnabled());
     // A parameter typed while the sensor is connected changes nothing on it and no
     // warning appears; the value is kept for the files.
-    w.window().sensThermR0Changed_1(12000.0);
-    EXPECT_DOUBLE_EQ(w.access().thermR0(0), 12000.0);
-    EXPECT_TRUE(isOpenHandle(w.access().currentDevice().handle));
+    w.panelBox(QStringLiteral("r0Box_1"))->setValue(12000.0);
+    EXPECT_DOUBLE_EQ(w.panel().getThermR0(CHANNEL_EXT_TEMPERATURE_1, SetupBox::Value), 12000.0);
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config.txt"));
+    w.prompt().answerFile(config);
+    w.ui().actionExport_Configurations->trigger();
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("Thermistor Parameter external 1 R0 Value:\t12000")) << text.toStdString();
+    EXPECT_TRUE(isOpenHandle(device().handle));
     EXPECT_TRUE(w.prompt().messages().isEmpty());
 
-    DEVICE_SETTINGS probe = w.access().deviceList().at(0);
-    w.window().deviceChange(&probe);
-    ASSERT_EQ(w.access().currentDevice().serialNumber, QStringLiteral("B0001"));
+    w.chooseDevice(QStringLiteral("B0001"));
+    ASSERT_EQ(device().serialNumber, QStringLiteral("B0001"));
     EXPECT_TRUE(w.panelBox(QStringLiteral("r0Box_1"))->isEnabled());
     EXPECT_TRUE(w.panelBox(QStringLiteral("betaBox_2"))->isEnabled());
 }
@@ -306,11 +311,11 @@ TEST_F(KernelSensorArrival, ASensorThatAppearsIsConnected)
     EnvironmentScope only("VELMORA_KERNEL_SENSORS", "sht3x");
     WindowFixture &w = window();
     w.start();
-    ASSERT_EQ(w.access().currentDevice().handle, HANDLE_NONE);
+    ASSERT_EQ(device().handle, HANDLE_NONE);
 
     addKernelSensorFixture(bed, "sht3x-hwmon.umockdev"); // with its "add" event
-    ASSERT_TRUE(waitFor([&] { return isOpenHandle(w.access().currentDevice().handle); }));
-    EXPECT_EQ(w.access().currentDevice().deviceName, QStringLiteral("sht3x on i2c-1"));
+    ASSERT_TRUE(waitFor([&] { return isOpenHandle(device().handle); }));
+    EXPECT_EQ(device().deviceName, QStringLiteral("sht3x on i2c-1"));
     w.tick(3);
     EXPECT_DOUBLE_EQ(shown(CHANNEL_TEMPERATURE), 22.85);
 }

@@ -160,27 +160,29 @@ ViStatus AcquisitionSession::getEnvironmentMeasurement(DeviceTypes deviceType, S
     if (kvhqxIsError(status))
         return status;
 
-    const ReadingClassification taken = classifyReading(status, reading, lastValidMeasData, channelMinValue,
-                                                        channelMaxValue, m_statusName[channel]);
+    // The probe answers in °C (humidity: %), and so are the valid limits; the last value
+    // is kept as shown, in the display unit with the offset.
+    const double lastCelsius = lastValidMeasData == NO_VALUE_YET
+                                   ? NO_VALUE_YET
+                                   : celsiusWithoutOffset(channel, m_unit, m_offset[channel], lastValidMeasData);
+    const ReadingClassification taken =
+        classifyReading(status, reading, lastCelsius, channelMinValue, channelMaxValue, m_statusName[channel]);
     emit channelStatus(channel, taken.statusText);
     m_tickMessage += taken.statusText;
 
-    double value = taken.value;
+    // Every value is shown in the display unit with the offset, also while the sensor is
+    // still being found: its first readings go into samples and sums like any other. A
+    // value held over is the last value as it was shown.
+    const double value = taken.repeatsLast ? lastValidMeasData : shownValue(channel, taken.value);
     const DebounceStep step = debounceAvailability(*channelAvailable, taken.valid);
     if (step.becomesAvailable)
-        emit channelBecameAvailable(channel, shownValue(channel, value));
+        emit channelBecameAvailable(channel, value);
     else if (step.becomesNotAvailable)
         emit channelBecameUnavailable(channel);
     *channelAvailable = step.newState;
 
-    if (taken.valid) {
-        if (step.newState == CHANNEL_AVAILABLE)
-            value = shownValue(channel, value);
-        if (dataAverageBuffer)
-            *dataAverageBuffer += value;
-    } else if (dataAverageBuffer) {
-        *dataAverageBuffer += lastValidMeasData;
-    }
+    if (dataAverageBuffer)
+        *dataAverageBuffer += taken.valid ? value : lastValidMeasData;
 
     if (validMeasData)
         *validMeasData = value;
@@ -276,13 +278,11 @@ void AcquisitionSession::refreshLiveValues()
         if (!m_measured[ch] && !m_refreshChannel[ch])
             continue;
         ChannelState &s = m_channels[ch];
-        // The latest reading; the readout has converted it only once the channel is
-        // available. A channel that never answered keeps its request for the next tick.
+        // The latest reading, as shown. A channel that never answered keeps its request
+        // for the next tick.
         if (s.lastValue == NO_VALUE_YET)
             continue;
-        double value = s.lastValue;
-        if (s.availability != CHANNEL_AVAILABLE)
-            value = shownValue(ch, value);
+        const double value = s.lastValue;
         s.displayValue = value;
         m_refreshChannel[ch] = false;
         emit liveValueRefreshed(ch, value);

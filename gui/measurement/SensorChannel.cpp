@@ -28,8 +28,10 @@ ReadingClassification classifyReading(ViStatus status, double reading, double la
         result.statusText = QStringLiteral("   %1 overflow ").arg(channelName);
     } else if (status == KVHQX_WARN_NOT_READY || status == KVHQX_ERROR_NOT_VALID) {
         result.value = lastValue;
+        result.repeatsLast = true;
     } else if (status == KVHQX_WARN_NO_VALUE) {
         result.value = lastValue;
+        result.repeatsLast = true;
         result.statusText = QStringLiteral("   %1 no value ").arg(channelName);
     } else if (reading < validMin) {
         result.value = validMin;
@@ -84,5 +86,21 @@ double convertWithOffset(SENSOR_CHANNEL channel, int unit, double offset, double
         return value + 273.15 + offset;
     default:
         return value;
+    }
+}
+
+double celsiusWithoutOffset(SENSOR_CHANNEL channel, int unit, double offset, double shown)
+{
+    if (channel == CHANNEL_HUMIDITY)
+        return shown - offset;
+    switch (unit) {
+    case Celsius:
+        return shown - offset;
+    case Fahrenheit:
+        return (shown - offset - 32.0) / 1.8;
+    case Kelvin:
+        return shown - offset - 273.15;
+    default:
+        return shown;
     }
 }

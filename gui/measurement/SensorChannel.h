@@ -34,6 +34,8 @@ struct ReadingClassification {
     double value = 0.0;
     QString statusText;
     bool valid = false;
+    // The value is the last value, held over: the probe had no new one.
+    bool repeatsLast = false;
 };
 
 // Classifies a non-error driver answer. channelName fills the status text templates.
@@ -50,3 +52,5 @@ DebounceStep debounceAvailability(int state, bool valid);
 
 // Converts a reading in °C (humidity: %) into the display unit and adds the offset.
 double convertWithOffset(SENSOR_CHANNEL channel, int unit, double offset, double value);
+// The other way: a value in the display unit with the offset, back in °C (humidity: %).
+double celsiusWithoutOffset(SENSOR_CHANNEL channel, int unit, double offset, double shown);

@@ -272,6 +272,69 @@ TEST(AcquisitionSession, AChangeOfUnitConvertsEverythingItKeepsAndIsARewrite)
     EXPECT_EQ(b.session.dataGeneration(), before);
 }
 
+TEST(AcquisitionSession, ReadingsAreInTheDisplayUnitWithTheOffsetWhileTheSensorIsBeingFound)
+{
+    // Logging that starts at once after a connection, before the three readings that
+    // find each sensor: every sample and every summand is in the display unit with its
+    // offset, from the first reading on.
+    struct Case {
+        int unit;
+        double offset;
+        bool averaging;
+        int interval;
+        double expected; // 21.5 °C with the offset, in the unit
+    } const cases[] = {
+        {Celsius, 0.0, false, 1, 21.5},    {Celsius, 1.0, false, 1, 22.5},   {Fahrenheit, 1.8, false, 1, 72.5},
+        {Kelvin, -0.5, false, 1, 294.15},  {Fahrenheit, 0.0, true, 3, 70.7}, {Kelvin, 2.0, true, 2, 296.65},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.unit << " " << c.offset << " " << c.averaging);
+        Bench b({steadyProbe("S0020")});
+        b.session.setTemperatureUnit(c.unit);
+        b.session.setOffset(CHANNEL_TEMPERATURE, c.offset);
+        b.session.setAveraging(c.averaging);
+        b.session.setInterval(c.interval);
+        b.session.resetChannels();
+        QSignalSpy found(&b.session, &AcquisitionSession::channelBecameAvailable);
+        b.startLogging();
+        b.ticks(4);
+        ASSERT_FALSE(b.logged(CHANNEL_TEMPERATURE).isEmpty());
+        for (double t : b.logged(CHANNEL_TEMPERATURE))
+            EXPECT_NEAR(t, c.expected, 1e-9);
+        EXPECT_NEAR(b.session.channel(CHANNEL_TEMPERATURE).lastValue, c.expected, 1e-9);
+        // The sensor is found on its third reading, with the value as shown.
+        ASSERT_GE(found.count(), 1);
+        EXPECT_EQ(found.first().at(0).value<SENSOR_CHANNEL>(), CHANNEL_TEMPERATURE);
+        EXPECT_NEAR(found.first().at(1).toDouble(), c.expected, 1e-9);
+    }
+}
+
+TEST(AcquisitionSession, ARepeatedLastValueIsNotConvertedAgain)
+{
+    // The probe has no new value on its 5th to 7th reading of TH0: the channel holds the
+    // value it showed, in any unit and with any offset, and stays available.
+    struct Case {
+        int unit;
+        double offset;
+        double expected;
+    } const cases[] = {{Celsius, 0.0, 21.5}, {Celsius, 1.0, 22.5}, {Fahrenheit, 1.8, 72.5}, {Kelvin, 0.0, 294.65}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.unit);
+        Bench b({steadyProbe("S0021")
+                     .status(1, 5, KVHQX_WARN_NO_VALUE)
+                     .status(1, 6, KVHQX_WARN_NOT_READY)
+                     .status(1, 7, KVHQX_WARN_NO_VALUE)});
+        b.session.setTemperatureUnit(c.unit);
+        b.session.setOffset(CHANNEL_TEMPERATURE, c.offset);
+        b.startLogging(); // the 4th reading
+        b.ticks(4);
+        EXPECT_EQ(b.logged(CHANNEL_TEMPERATURE).size(), 5);
+        for (double t : b.logged(CHANNEL_TEMPERATURE))
+            EXPECT_NEAR(t, c.expected, 1e-9);
+        EXPECT_EQ(b.session.channel(CHANNEL_TEMPERATURE).availability, CHANNEL_AVAILABLE);
+    }
+}
+
 TEST(AcquisitionSession, AnOffsetChangeReoffsetsTheLoggedDataAndTheirStatistics)
 {
     Bench b({steadyProbe("S0009")});

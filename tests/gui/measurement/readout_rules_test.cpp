@@ -14,6 +14,7 @@ struct ClassifyCase {
     double expectedValue;
     const char *expectedText;
     bool expectedValid;
+    bool expectedRepeat = false;
 };
 
 // Channel 1 limits: a reading is valid strictly between -99 and 250.
@@ -27,12 +28,12 @@ const ClassifyCase kClassifyCases[] = {
     {"just above maximum", 0, 250.01, 20.0, 250.0, "   Temperature to high", false},
     {"completion code is read like success", 0x3FFC0001, 30.0, 20.0, 30.0, "", true},
     {"overflow", KVHQX_WARN_OVERFLOW, 999.0, 20.0, 250.0, "   Temperature overflow ", false},
-    {"not ready repeats last", KVHQX_WARN_NOT_READY, 999.0, 20.0, 20.0, "", true},
-    {"not ready without last value", KVHQX_WARN_NOT_READY, 999.0, NO_VALUE_YET, NO_VALUE_YET, "", false},
-    {"not valid is never valid", KVHQX_ERROR_NOT_VALID, 999.0, 20.0, 20.0, "", false},
-    {"no value keeps last", KVHQX_WARN_NO_VALUE, 999.0, 20.0, 20.0, "   Temperature no value ", true},
+    {"not ready repeats last", KVHQX_WARN_NOT_READY, 999.0, 20.0, 20.0, "", true, true},
+    {"not ready without last value", KVHQX_WARN_NOT_READY, 999.0, NO_VALUE_YET, NO_VALUE_YET, "", false, true},
+    {"not valid is never valid", KVHQX_ERROR_NOT_VALID, 999.0, 20.0, 20.0, "", false, true},
+    {"no value keeps last", KVHQX_WARN_NO_VALUE, 999.0, 20.0, 20.0, "   Temperature no value ", true, true},
     {"no value without last value", KVHQX_WARN_NO_VALUE, 0.0, NO_VALUE_YET, NO_VALUE_YET,
-     "   Temperature no value ", false},
+     "   Temperature no value ", false, true},
 };
 
 TEST(ReadoutRules, ClassificationTable)
@@ -44,6 +45,7 @@ TEST(ReadoutRules, ClassificationTable)
         EXPECT_DOUBLE_EQ(r.value, c.expectedValue);
         EXPECT_EQ(r.statusText, QString::fromLatin1(c.expectedText));
         EXPECT_EQ(r.valid, c.expectedValid);
+        EXPECT_EQ(r.repeatsLast, c.expectedRepeat);
     }
 }
 
@@ -95,6 +97,27 @@ TEST(ReadoutRules, ConversionWithOffset)
     EXPECT_DOUBLE_EQ(convertWithOffset(CHANNEL_EXT_TEMPERATURE_1, 7, 5.0, 20.0), 20.0);
     // Humidity takes the offset only, whatever the unit.
     EXPECT_DOUBLE_EQ(convertWithOffset(CHANNEL_HUMIDITY, Fahrenheit, 2.0, 45.0), 47.0);
+}
+
+TEST(ReadoutRules, ShownValuesGoBackToCelsiusWithoutTheOffset)
+{
+    // Across the range of readings, every unit (and a value that is none) and channel.
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        for (int unit : {int(Celsius), int(Fahrenheit), int(Kelvin), 7}) {
+            for (double offset : {0.0, 0.5, -3.25}) {
+                for (double celsius : {-273.15, -55.0, -0.01, 0.0, 21.5, 125.0, 1000.0}) {
+                    SCOPED_TRACE(testing::Message() << ch << " " << unit << " " << offset << " " << celsius);
+                    const double shown = convertWithOffset(ch, unit, offset, celsius);
+                    const double back = celsiusWithoutOffset(ch, unit, offset, shown);
+                    // Without a unit nothing was converted, the offset included.
+                    const double expected = (unit == 7 && ch != CHANNEL_HUMIDITY) ? shown : celsius;
+                    EXPECT_NEAR(back, expected, 1e-9);
+                }
+            }
+        }
+    }
+    EXPECT_DOUBLE_EQ(celsiusWithoutOffset(CHANNEL_TEMPERATURE, Fahrenheit, 1.8, 72.5), 21.5);
+    EXPECT_DOUBLE_EQ(celsiusWithoutOffset(CHANNEL_HUMIDITY, Kelvin, -2.5, 37.5), 40.0);
 }
 
 } // namespace

@@ -23,7 +23,7 @@ protected:
     VelmoraGUITestAccess *access = nullptr;
 };
 
-TEST_F(ReadoutWindow, FirstTwoValidReadoutsAreSummedInCelsiusWithoutOffset)
+TEST_F(ReadoutWindow, ReadoutsWhileTheSensorIsBeingFoundAreInTheDisplayUnitWithOffset)
 {
     open(SimProbeBuilder::revisionB("R0001").constant(1, 20.0));
     SetupPanelInput::setMeasured(*window->setupPanel(), CHANNEL_TEMPERATURE, false);
@@ -31,19 +31,21 @@ TEST_F(ReadoutWindow, FirstTwoValidReadoutsAreSummedInCelsiusWithoutOffset)
     SetupPanelInput::setOffset(*window->setupPanel(), CHANNEL_TEMPERATURE, 1.0);
     const ChannelState &s = access->session().channel(CHANNEL_TEMPERATURE);
 
+    // 20 °C is 68 °F, with the offset 69 °F, from the first readout on: the sum holds
+    // one unit only.
     double value = 0.0;
     ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE, &value), VI_SUCCESS);
     EXPECT_EQ(s.availability, CHANNEL_FIRST_VALID);
-    EXPECT_DOUBLE_EQ(value, 20.0);
+    EXPECT_DOUBLE_EQ(value, 69.0);
     ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE, &value), VI_SUCCESS);
     EXPECT_EQ(s.availability, CHANNEL_SECOND_VALID);
-    EXPECT_DOUBLE_EQ(s.averageSum, 40.0);
+    EXPECT_DOUBLE_EQ(s.averageSum, 2 * 69.0);
 
-    // The third valid readout makes the channel available: converted, with offset.
+    // The third valid readout makes the channel available.
     ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE, &value), VI_SUCCESS);
     EXPECT_EQ(s.availability, CHANNEL_AVAILABLE);
     EXPECT_DOUBLE_EQ(value, 69.0);
-    EXPECT_DOUBLE_EQ(s.averageSum, 40.0 + 69.0);
+    EXPECT_DOUBLE_EQ(s.averageSum, 3 * 69.0);
     EXPECT_TRUE(access->session().isMeasured(CHANNEL_TEMPERATURE));
     EXPECT_TRUE(window->setupPanel()->isMeasuredChecked(CHANNEL_TEMPERATURE));
 }

@@ -7,10 +7,12 @@
 #include "files/SettingsGroup.h"
 
 #include <QPushButton>
+#include <QAction>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 #include <qwt_color_map.h>
+#include <qwt_plot.h>
 #include <qwt_thermo.h>
 
 #include <QAbstractButton>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStatusBar>
 
 namespace {
 const char *const kPreferredSerialKey = "Device Serial Number";
@@ -239,4 +242,42 @@ void WindowFixture::stopLogging()
 {
     if (ui().StartStopButton->isChecked())
         ui().StartStopButton->click();
+}
+
+bool WindowFixture::asksBeforeClearing()
+{
+    const QString title = QStringLiteral("Temperature Sensor Probe GUI - Clear Data Warning");
+    const int asked = messageCount(title);
+    // (Without the question the answer stays scripted for the next one.)
+    m_prompt.answerMessage(QMessageBox::Cancel);
+    ui().actionClear_Measuremnt_Data->trigger();
+    return messageCount(title) > asked;
+}
+
+QwtPlot *WindowFixture::graphPagePlot(int index)
+{
+    QLayoutItem *item = ui().verticalLayout_tabGraph->itemAt(index);
+    return item ? qobject_cast<QwtPlot *>(item->widget()) : nullptr;
+}
+
+QLabel *WindowFixture::fileStatusField()
+{
+    const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    return labels.isEmpty() ? nullptr : labels.first();
+}
+
+QPushButton *WindowFixture::statusField(SENSOR_CHANNEL ch)
+{
+    static const int kPosition[CHANNEL_TABLE_SIZE] = {-1, 0, 3, 1, 2};
+    const QList<QPushButton *> fields =
+        m_window->statusBar()->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+    const int at = ch >= FIRST_CHANNEL && ch <= LAST_CHANNEL ? kPosition[ch] : -1;
+    return at >= 0 && at < fields.size() ? fields.at(at) : nullptr;
+}
+
+QPushButton *WindowFixture::deviceField()
+{
+    const QList<QPushButton *> fields =
+        m_window->statusBar()->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+    return fields.size() == 5 ? fields.last() : nullptr;
 }

@@ -29,6 +29,9 @@
 #include <memory>
 
 class QDoubleSpinBox;
+class QwtPlot;
+class QLabel;
+class QPushButton;
 
 class WindowFixture
 {
@@ -107,6 +110,20 @@ public:
     const ScriptedPrompt &prompt() const { return m_prompt; }
     ManualClock &clock() { return m_clock; }
     bool hasWindow() const { return m_window != nullptr; }
+
+    // Whether the window holds logged data the user has not saved, as the user finds out:
+    // Clear asks first. The question is answered Cancel, so the data stay (and the
+    // window, having warned once, asks no more); without a question Clear clears.
+    bool asksBeforeClearing();
+    // The two plots of the graph page as the user sees them, temperature above humidity.
+    QwtPlot *temperaturePlot() { return graphPagePlot(0); }
+    QwtPlot *humidityPlot() { return graphPagePlot(1); }
+    QwtPlot *graphPagePlot(int index);
+    // The fields of the status bar as the user sees them: the file field, then the
+    // channels' fields (1, 3, 4, 2 from left to right) and the device field.
+    QLabel *fileStatusField();
+    QPushButton *statusField(SENSOR_CHANNEL ch);
+    QPushButton *deviceField();
 
 private:
     ManualClockScope m_clock;

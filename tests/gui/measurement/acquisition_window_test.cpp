@@ -277,17 +277,6 @@ TEST_F(AcquisitionWindow, LoggingStartRecordsItsSettingsAndStartTime)
 
     startLogging();
 
-    const MeasurementSettings &m = access->measurementSettings();
-    EXPECT_TRUE(m.measuredAtStart[CHANNEL_TEMPERATURE]);
-    EXPECT_FALSE(m.measuredAtStart[CHANNEL_EXT_TEMPERATURE_2]);
-    EXPECT_FALSE(m.channelInData[CHANNEL_EXT_TEMPERATURE_2]);
-    EXPECT_FALSE(m.displayed[CHANNEL_HUMIDITY]);
-    EXPECT_DOUBLE_EQ(m.offset[CHANNEL_HUMIDITY], 1.5);
-    EXPECT_EQ(m.extName[0], QStringLiteral("Outdoor"));
-    EXPECT_EQ(m.measurementInterval, 5);
-    EXPECT_TRUE(m.averaging);
-    EXPECT_EQ(m.loggingControl, LoggingBySamples);
-    EXPECT_EQ(m.numberOfSamples, 40);
     // The external channels' status texts use the names of this start.
     tick(); // both external sensors answer "no value"
     EXPECT_EQ(f.statusField(CHANNEL_EXT_TEMPERATURE_1)->text(), QStringLiteral("   Outdoor no value "));
@@ -303,6 +292,29 @@ TEST_F(AcquisitionWindow, LoggingStartRecordsItsSettingsAndStartTime)
     tick(4);
     f.stopLogging();
     EXPECT_TRUE(f.asksBeforeClearing());
+
+    // The settings recorded at the start are what Save Data puts back after a change.
+    ui().numberOfSamplesValue->setValue(33);
+    configure(7, false, LoggingManual);
+    SetupPanelInput::setMeasured(*panel(), CHANNEL_EXT_TEMPERATURE_2, true);
+    panel()->setDisplayedChecked(CHANNEL_HUMIDITY, true);
+    SetupPanelInput::setOffset(*panel(), CHANNEL_HUMIDITY, 0.5);
+    panel()->setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Garden"));
+    window->identifierExtTempNameChanged_1();
+    prompt.clear();
+    prompt.answerFile(logDir.filePath(QStringLiteral("data.txt")));
+    ui().actionSave_Data->trigger();
+    EXPECT_EQ(prompt.titles(), QStringList{QStringLiteral("Temperature Sensor Probe GUI - Setup Warning")});
+    EXPECT_TRUE(panel()->isMeasuredChecked(CHANNEL_TEMPERATURE));
+    EXPECT_FALSE(panel()->isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2));
+    EXPECT_FALSE(window->session().isMeasured(CHANNEL_EXT_TEMPERATURE_2));
+    EXPECT_FALSE(panel()->isDisplayedChecked(CHANNEL_HUMIDITY));
+    EXPECT_DOUBLE_EQ(panel()->getOffset(CHANNEL_HUMIDITY), 1.5);
+    EXPECT_EQ(panel()->getExtName(CHANNEL_EXT_TEMPERATURE_1), QStringLiteral("Outdoor"));
+    EXPECT_EQ(ui().measIntervalBox->value(), 5);
+    EXPECT_TRUE(ui().enableAveragingCheckBox->isChecked());
+    EXPECT_EQ(ui().loggingControlChoice->currentIndex(), LoggingBySamples);
+    EXPECT_EQ(ui().numberOfSamplesValue->value(), 40);
 }
 
 TEST_F(AcquisitionWindow, CrossingMidnightChangesTheStartLabelOnce)
@@ -561,7 +573,11 @@ TEST_F(AcquisitionWindow, LostProbeHoldsLastValuesUntilLoggingEnds)
 
 TEST_F(AcquisitionWindow, DisplayRefreshSetsDisplayValuesOfMeasuredChannels)
 {
-    open(SimProbeBuilder::revisionB("A0017").constant(1, 20.0).constant(2, 40.0).constant(3, 5.0).constant(4, 6.0));
+    open(SimProbeBuilder::revisionB("A0017")
+             .values(1, {20.0, 25.0}, true)
+             .constant(2, 40.0)
+             .constant(3, 5.0)
+             .values(4, {6.0, 7.0}, true));
     configure(10, true);
     SetupPanelInput::setOffset(*panel(), CHANNEL_HUMIDITY, 2.0);
     // A channel switched on asks for its live value; TH2 is switched off again before
@@ -573,11 +589,15 @@ TEST_F(AcquisitionWindow, DisplayRefreshSetsDisplayValuesOfMeasuredChannels)
     SetupPanelInput::setMeasured(*panel(), CHANNEL_EXT_TEMPERATURE_2, false);
 
     tick();
-    EXPECT_FALSE(access->session().refreshRequested(CHANNEL_TEMPERATURE));
-    EXPECT_FALSE(access->session().refreshRequested(CHANNEL_EXT_TEMPERATURE_2));
     EXPECT_DOUBLE_EQ(channel(CHANNEL_TEMPERATURE).displayValue, 20.0);
     EXPECT_DOUBLE_EQ(channel(CHANNEL_HUMIDITY).displayValue, 42.0);
     // Not measured, but asked for its first value.
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_EXT_TEMPERATURE_2).displayValue, 6.0);
+
+    // The requests are answered: the next reading, inside the averaging interval,
+    // refreshes nothing.
+    tick();
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_TEMPERATURE).displayValue, 20.0);
     EXPECT_DOUBLE_EQ(channel(CHANNEL_EXT_TEMPERATURE_2).displayValue, 6.0);
 }
 

@@ -7,12 +7,10 @@
 #include "files/SettingsGroup.h"
 
 #include <QPushButton>
-#include <QAction>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 #include <qwt_color_map.h>
-#include <qwt_plot.h>
 #include <qwt_thermo.h>
 
 #include <QAbstractButton>
@@ -22,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QStatusBar>
 
 namespace {
 const char *const kPreferredSerialKey = "Device Serial Number";
@@ -243,6 +240,12 @@ void WindowFixture::stopLogging()
     if (ui().StartStopButton->isChecked())
         ui().StartStopButton->click();
 }
+
+// What the user finds on the window: the clear question, the plots, the status bar.
+#include <QAction>
+#include <QStatusBar>
+
+#include <qwt_plot.h>
 
 bool WindowFixture::asksBeforeClearing()
 {

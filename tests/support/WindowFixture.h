@@ -29,9 +29,6 @@
 #include <memory>
 
 class QDoubleSpinBox;
-class QwtPlot;
-class QLabel;
-class QPushButton;
 
 class WindowFixture
 {
@@ -111,6 +108,14 @@ public:
     ManualClock &clock() { return m_clock; }
     bool hasWindow() const { return m_window != nullptr; }
 
+private:
+    ManualClockScope m_clock;
+    ScriptedPrompt m_prompt;
+    std::unique_ptr<SimProbeFixture> m_probes;
+    std::unique_ptr<VelmoraGUI> m_window;
+    std::unique_ptr<VelmoraGUITestAccess> m_access;
+
+public:
     // Whether the window holds logged data the user has not saved, as the user finds out:
     // Clear asks first. The question is answered Cancel, so the data stay (and the
     // window, having warned once, asks no more); without a question Clear clears.
@@ -124,11 +129,4 @@ public:
     QLabel *fileStatusField();
     QPushButton *statusField(SENSOR_CHANNEL ch);
     QPushButton *deviceField();
-
-private:
-    ManualClockScope m_clock;
-    ScriptedPrompt m_prompt;
-    std::unique_ptr<SimProbeFixture> m_probes;
-    std::unique_ptr<VelmoraGUI> m_window;
-    std::unique_ptr<VelmoraGUITestAccess> m_access;
 };

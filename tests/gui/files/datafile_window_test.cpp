@@ -49,9 +49,9 @@ protected:
         s.dataPath = dir.path();
         s.configPath = dir.path();
         f.store(s);
+        startedAt = clock.currentDateTime();
         f.start();
         window = &f.window();
-        access = &f.access();
         clock.setDateTime(now());
     }
 
@@ -110,7 +110,8 @@ protected:
     ManualClock &clock = f.clock();
     QTemporaryDir dir;
     VelmoraGUI *window = nullptr;
-    VelmoraGUITestAccess *access = nullptr;
+    // When the window started: without data, the start of its measurement.
+    QDateTime startedAt;
 };
 
 TEST_F(DataFileWindow, SaveLoadSaveGivesTheSameBytesForEveryUnitAndDelimiter)
@@ -523,8 +524,7 @@ protected:
     explicit EveryFileLoadsBack(const QList<SimProbeBuilder> &probeList = {}) : DataFileWindow(probeList)
     {
         // An hour after the program started: its start is what Export Settings writes.
-        // (The start of a window without data shows nowhere.)
-        clock.setDateTime(QDateTime(access->measStartDate(), access->measStartTime()).addSecs(3600));
+        clock.setDateTime(startedAt.addSecs(3600));
     }
 
     // Bar ranges and windows of the temperature channels across their whole

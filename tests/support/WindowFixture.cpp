@@ -25,6 +25,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QAction>
+
+#include <qwt_plot.h>
 
 namespace {
 const char *const kPreferredSerialKey = "Device Serial Number";
@@ -259,10 +262,8 @@ void WindowFixture::logSamples(int n)
 
 QString WindowFixture::deviceFieldText()
 {
-    // The fields of the status bar, left to right: the channels, then the device.
-    const QList<QPushButton *> fields =
-        m_window->statusBar()->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
-    return fields.isEmpty() ? QStringLiteral("<no status field>") : fields.last()->text();
+    const QPushButton *field = deviceField();
+    return field ? field->text() : QStringLiteral("<no status field>");
 }
 
 DeviceList WindowFixture::listedDevices()
@@ -291,4 +292,42 @@ void WindowFixture::chooseDevice(const QString &serial)
         }
     }
     ADD_FAILURE() << "the device dialog does not list " << serial.toStdString();
+}
+
+bool WindowFixture::asksBeforeClearing()
+{
+    const QString title = QStringLiteral("Temperature Sensor Probe GUI - Clear Data Warning");
+    const int asked = messageCount(title);
+    // (Without the question the answer stays scripted for the next one.)
+    m_prompt.answerMessage(QMessageBox::Cancel);
+    ui().actionClear_Measuremnt_Data->trigger();
+    return messageCount(title) > asked;
+}
+
+QwtPlot *WindowFixture::graphPagePlot(int index)
+{
+    QLayoutItem *item = ui().verticalLayout_tabGraph->itemAt(index);
+    return item ? qobject_cast<QwtPlot *>(item->widget()) : nullptr;
+}
+
+QLabel *WindowFixture::fileStatusField()
+{
+    const QList<QLabel *> labels = m_window->statusBar()->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    return labels.isEmpty() ? nullptr : labels.first();
+}
+
+QPushButton *WindowFixture::statusField(SENSOR_CHANNEL ch)
+{
+    static const int kPosition[CHANNEL_TABLE_SIZE] = {-1, 0, 3, 1, 2};
+    const QList<QPushButton *> fields =
+        m_window->statusBar()->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+    const int at = ch >= FIRST_CHANNEL && ch <= LAST_CHANNEL ? kPosition[ch] : -1;
+    return at >= 0 && at < fields.size() ? fields.at(at) : nullptr;
+}
+
+QPushButton *WindowFixture::deviceField()
+{
+    const QList<QPushButton *> fields =
+        m_window->statusBar()->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+    return fields.size() == 5 ? fields.last() : nullptr;
 }

@@ -127,4 +127,17 @@ public:
     // Device > Connect Device and a double click on the device with this serial, as the
     // user switches; a test failure when the dialog does not list it.
     void chooseDevice(const QString &serial);
+    // Whether the window holds logged data the user has not saved, as the user finds out:
+    // Clear asks first. The question is answered Cancel, so the data stay (and the
+    // window, having warned once, asks no more); without a question Clear clears.
+    bool asksBeforeClearing();
+    // The two plots of the graph page as the user sees them, temperature above humidity.
+    QwtPlot *temperaturePlot() { return graphPagePlot(0); }
+    QwtPlot *humidityPlot() { return graphPagePlot(1); }
+    QwtPlot *graphPagePlot(int index);
+    // The fields of the status bar as the user sees them: the file field, then the
+    // channels' fields (1, 3, 4, 2 from left to right) and the device field.
+    QLabel *fileStatusField();
+    QPushButton *statusField(SENSOR_CHANNEL ch);
+    QPushButton *deviceField();
 };

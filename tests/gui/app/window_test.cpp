@@ -399,18 +399,18 @@ TEST_F(MainWindowTest, StatusBarFieldsInOrderAndLogoInTheMenuBarCorner)
 {
     f.start();
     VelmoraGUI &window = f.window();
-    VelmoraGUITestAccess &access = f.access();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-    QWidget *const fields[] = {&access.fileStatusLabel(), &access.statusField(CHANNEL_TEMPERATURE),
-                               &access.statusField(CHANNEL_EXT_TEMPERATURE_1),
-                               &access.statusField(CHANNEL_EXT_TEMPERATURE_2),
-                               &access.statusField(CHANNEL_HUMIDITY), &access.deviceField()};
-    access.fileStatusLabel().setText(QStringLiteral("file"));
-    for (QPushButton *b : {&access.statusField(CHANNEL_TEMPERATURE), &access.statusField(CHANNEL_HUMIDITY),
-                           &access.statusField(CHANNEL_EXT_TEMPERATURE_1),
-                           &access.statusField(CHANNEL_EXT_TEMPERATURE_2), &access.deviceField()})
+    QWidget *const fields[] = {f.fileStatusField(), f.statusField(CHANNEL_TEMPERATURE),
+                               f.statusField(CHANNEL_EXT_TEMPERATURE_1), f.statusField(CHANNEL_EXT_TEMPERATURE_2),
+                               f.statusField(CHANNEL_HUMIDITY), f.deviceField()};
+    for (int i = 0; i < 6; ++i)
+        ASSERT_NE(fields[i], nullptr) << i;
+    f.fileStatusField()->setText(QStringLiteral("file"));
+    for (QPushButton *b : {f.statusField(CHANNEL_TEMPERATURE), f.statusField(CHANNEL_HUMIDITY),
+                           f.statusField(CHANNEL_EXT_TEMPERATURE_1), f.statusField(CHANNEL_EXT_TEMPERATURE_2),
+                           f.deviceField()})
         b->setText(QStringLiteral("text"));
     QCoreApplication::processEvents();
     for (int i = 0; i < 6; ++i) {
@@ -419,10 +419,10 @@ TEST_F(MainWindowTest, StatusBarFieldsInOrderAndLogoInTheMenuBarCorner)
             EXPECT_LT(fields[i - 1]->x(), fields[i]->x()) << i;
         }
     }
-    EXPECT_EQ(access.deviceField().font().family(), QStringLiteral("MS Shell Dlg2"));
-    EXPECT_EQ(access.deviceField().font().pointSize(), 10);
+    EXPECT_EQ(f.deviceField()->font().family(), QStringLiteral("MS Shell Dlg2"));
+    EXPECT_EQ(f.deviceField()->font().pointSize(), 10);
     // The channel 2 field keeps the font it inherits.
-    EXPECT_FALSE(access.statusField(CHANNEL_HUMIDITY).testAttribute(Qt::WA_SetFont));
+    EXPECT_FALSE(f.statusField(CHANNEL_HUMIDITY)->testAttribute(Qt::WA_SetFont));
 
     QWidget *logo = window.form().menuBar->cornerWidget(Qt::TopRightCorner);
     ASSERT_NE(logo, nullptr);

@@ -234,9 +234,9 @@ TEST_F(RuntimeNoticeWindow, NoticeIsBuiltOnceAndShownOnlyWhileShowMessageIsOn)
         VelmoraGUI window;
         VelmoraGUITestAccess access(window);
         // No first-revision probe on the test machine: nobody is nagged at start.
-        EXPECT_EQ(access.visaCheck(), nullptr);
+        EXPECT_EQ(window.findChild<VISACheck *>(), nullptr);
         access.showVisaRuntimeNotice();
-        VISACheck *notice = access.visaCheck();
+        VISACheck *notice = window.findChild<VISACheck *>();
         ASSERT_NE(notice, nullptr);
         EXPECT_TRUE(notice->isVisible());
         EXPECT_EQ(notice->parentWidget(), &window);
@@ -244,14 +244,14 @@ TEST_F(RuntimeNoticeWindow, NoticeIsBuiltOnceAndShownOnlyWhileShowMessageIsOn)
         // Unchecking does not hide the open notice.
         EXPECT_TRUE(notice->isVisible());
         access.showVisaRuntimeNotice();
-        EXPECT_EQ(access.visaCheck(), notice);
+        EXPECT_EQ(window.findChildren<VISACheck *>(), QList<VISACheck *>{notice});
     }
     {
         VelmoraGUI window;
         VelmoraGUITestAccess access(window);
         access.showVisaRuntimeNotice();
-        ASSERT_NE(access.visaCheck(), nullptr);
-        EXPECT_FALSE(access.visaCheck()->isVisible());
+        ASSERT_NE(window.findChild<VISACheck *>(), nullptr);
+        EXPECT_FALSE(window.findChild<VISACheck *>()->isVisible());
     }
 }
 
@@ -316,7 +316,7 @@ TEST_F(HelpMenu, F1HandsTheManualToTheBrowser)
     m_window->form().actionContent->trigger();
     ASSERT_EQ(browser.urls().size(), 2);
     EXPECT_EQ(browser.urls().first(), QUrl::fromLocalFile(doc("manual/index.html")));
-    EXPECT_EQ(VelmoraGUITestAccess(*m_window).helpViewer(), nullptr);
+    EXPECT_EQ(m_window->findChild<HelpViewer *>(), nullptr);
     EXPECT_TRUE(prompt.messages().isEmpty());
 }
 
@@ -326,7 +326,7 @@ TEST_F(HelpMenu, WithoutABrowserTheManualOpensInTheProgramsViewer)
     ScriptedUrlOpener noBrowser(false);
     ScriptedPrompt prompt;
     m_window->showHelp();
-    HelpViewer *viewer = VelmoraGUITestAccess(*m_window).helpViewer();
+    HelpViewer *viewer = m_window->findChild<HelpViewer *>();
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->browser()->source(), QUrl::fromLocalFile(doc("manual/index.html")));
@@ -334,7 +334,7 @@ TEST_F(HelpMenu, WithoutABrowserTheManualOpensInTheProgramsViewer)
     EXPECT_TRUE(viewer->browser()->toPlainText().contains(QStringLiteral("Manual")));
     // Again: the same viewer.
     m_window->showHelp();
-    EXPECT_EQ(VelmoraGUITestAccess(*m_window).helpViewer(), viewer);
+    EXPECT_EQ(m_window->findChild<HelpViewer *>(), viewer);
     EXPECT_TRUE(prompt.messages().isEmpty());
 }
 
@@ -345,7 +345,7 @@ TEST_F(HelpMenu, MissingManualShowsNothing)
     m_window->showHelp();
     EXPECT_TRUE(browser.urls().isEmpty());
     EXPECT_TRUE(prompt.messages().isEmpty());
-    EXPECT_EQ(VelmoraGUITestAccess(*m_window).helpViewer(), nullptr);
+    EXPECT_EQ(m_window->findChild<HelpViewer *>(), nullptr);
 }
 
 TEST_F(HelpMenu, WebsiteOpensOrSaysItCannot)
@@ -381,8 +381,8 @@ TEST_F(HelpMenu, LicenceHtmlAloneOpensWithoutMessage)
     // Without a browser the program's viewer shows it.
     browser.setAccept(false);
     m_window->viewLicenseClicked();
-    ASSERT_NE(VelmoraGUITestAccess(*m_window).helpViewer(), nullptr);
-    EXPECT_EQ(VelmoraGUITestAccess(*m_window).helpViewer()->browser()->source(),
+    ASSERT_NE(m_window->findChild<HelpViewer *>(), nullptr);
+    EXPECT_EQ(m_window->findChild<HelpViewer *>()->browser()->source(),
               QUrl::fromLocalFile(doc("License Agreement.htm")));
     EXPECT_TRUE(prompt.messages().isEmpty());
 }

@@ -9,12 +9,14 @@
 
 #include "channels/SetupPanel.h"
 #include "channels/TemperatureUnits.h"
+#include "device/DeviceArrival.h"
 
 #include <QFile>
 #include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <QCheckBox>
+#include <QGroupBox>
 
 #include <algorithm>
 #include <cmath>
@@ -35,15 +37,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// The block as this window writes it: its own identity. The file's thermistor
-// parameters are kept without a probe too.
-DataFileFormat::SettingsBlock windowBlock(int unit = Celsius)
-{
-    DataFileFormat::SettingsBlock b = block(unit);
-    b.guiRevision = VelmoraGUI::readApplicationVersion();
-    return b;
-}
-
 class DataFileWindow : public ::testing::Test
 {
 protected:
@@ -51,17 +44,29 @@ protected:
     {
         if (!probeList.isEmpty())
             f.probes(probeList);
+        // Data and configuration files in the temporary directory.
+        GuiSettings s;
+        s.dataPath = dir.path();
+        s.configPath = dir.path();
+        f.store(s);
+        startedAt = clock.currentDateTime();
         f.start();
         window = &f.window();
-        access = &f.access();
         clock.setDateTime(now());
-        access->guiSettings().dataPath = dir.path();
-        access->guiSettings().configPath = dir.path();
-        DEVICE_SETTINGS &device = access->currentDevice();
-        device.deviceName = QStringLiteral("HQX01B");
-        device.serialNumber = QStringLiteral("SIM0001");
-        device.driverRevision = QStringLiteral("2.1");
-        device.firmwareRevision = QStringLiteral("1.07");
+    }
+
+    // The block as this window writes it: its own identity (the connected probe's, or
+    // none). The file's thermistor parameters are kept without a probe too.
+    DataFileFormat::SettingsBlock windowBlock(int unit = Celsius) const
+    {
+        DataFileFormat::SettingsBlock b = block(unit);
+        b.guiRevision = VelmoraGUI::readApplicationVersion();
+        const DEVICE_SETTINGS &device = window->currentDevice();
+        b.deviceName = device.deviceName;
+        b.serialNumber = device.serialNumber;
+        b.driverRevision = device.driverRevision;
+        b.firmwareRevision = device.firmwareRevision;
+        return b;
     }
 
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
@@ -84,13 +89,29 @@ protected:
 
     QStringList titles() const { return prompt.titles(); }
 
+    // The name the window gives external channel index (0: TH1, 1: TH2), as the title of
+    // its box on the measurement page shows it.
+    void expectExtName(int index, const QString &name)
+    {
+        const QGroupBox *box = index == 0 ? ui().measChanBox_3 : ui().measChanBox_4;
+        EXPECT_EQ(box->title(), TemperatureUnits::unitTitle(window->temperatureUnit(), name)) << index;
+    }
+
+    // The folder the next file dialog opens in (the dialog is cancelled).
+    QString dataFolder()
+    {
+        window->openDataFileClicked();
+        return prompt.fileRequests().isEmpty() ? QString() : prompt.fileRequests().last().dir;
+    }
+
     // The window starts from an empty settings store and leaves none behind.
     WindowFixture f;
     ScriptedPrompt &prompt = f.prompt();
     ManualClock &clock = f.clock();
     QTemporaryDir dir;
     VelmoraGUI *window = nullptr;
-    VelmoraGUITestAccess *access = nullptr;
+    // When the window started: without data, the start of its measurement.
+    QDateTime startedAt;
 };
 
 TEST_F(DataFileWindow, SaveLoadSaveGivesTheSameBytesForEveryUnitAndDelimiter)
@@ -106,8 +127,8 @@ TEST_F(DataFileWindow, SaveLoadSaveGivesTheSameBytesForEveryUnitAndDelimiter)
             load(first);
             ASSERT_EQ(titles(), QStringList()) << unit << name;
             EXPECT_EQ(statusText(), QStringLiteral("Data read"));
-            EXPECT_EQ(access->session().loggedData().count(), 6);
-            EXPECT_EQ(access->fileStatusLabel().text(), first + QStringLiteral(" 2018-03-07 13:59:01   "));
+            EXPECT_EQ(window->session().data().count(), 6);
+            EXPECT_EQ(f.fileStatusField()->text(), first + QStringLiteral(" 2018-03-07 13:59:01   "));
 
             save(second);
             EXPECT_EQ(titles(), QStringList()) << unit << name;
@@ -142,44 +163,6 @@ TEST_F(DataFileWindow, ValuesAreComparedWithTheLowerLimitInTheDisplayUnit)
         EXPECT_EQ(line.split('\t').value(4), QByteArray("   -.-- ")) << text(line);
 }
 
-TEST_F(DataFileWindow, SaveAsksForATextFileInTheDataFolderAndFollowsTheFile)
-{
-    writeFile(path("in.txt"), dataFile(windowBlock(), samples(6)));
-    load(path("in.txt"));
-    access->guiSettings().dataPath = QStringLiteral("/nowhere");
-    access->unsavedData() = true;
-    prompt.clear();
-
-    save(path("out.txt"));
-    ASSERT_EQ(prompt.fileRequests().size(), 1);
-    const ScriptedPrompt::FileRequest &request = prompt.fileRequests().first();
-    EXPECT_TRUE(request.save);
-    EXPECT_EQ(request.caption, QStringLiteral("Save Data File As"));
-    EXPECT_EQ(request.dir, QStringLiteral("/nowhere"));
-    EXPECT_EQ(request.filter, QStringLiteral("Text Files (*.txt)"));
-    EXPECT_EQ(access->guiSettings().dataPath, dir.path());
-    EXPECT_FALSE(access->unsavedData());
-}
-
-TEST_F(DataFileWindow, AFailedSaveSaysSoAndKeepsFolderAndUnsavedData)
-{
-    writeFile(path("in.txt"), dataFile(windowBlock(), samples(6)));
-    load(path("in.txt"));
-    access->unsavedData() = true;
-    prompt.clear();
-    window->statusBar()->clearMessage();
-
-    save(path("gone/out.txt"));
-    ASSERT_EQ(prompt.messages().size(), 1);
-    EXPECT_EQ(prompt.messages().first().kind, Prompt::Kind::Critical);
-    EXPECT_EQ(prompt.messages().first().title, QStringLiteral("INVALID FILE"));
-    EXPECT_EQ(prompt.messages().first().text, QStringLiteral("Not able to create the data file."));
-    EXPECT_EQ(statusText(), QString());
-    EXPECT_TRUE(access->unsavedData());
-    EXPECT_EQ(access->guiSettings().dataPath, dir.path());
-    EXPECT_FALSE(QFile::exists(path("gone/out.txt")));
-}
-
 TEST_F(DataFileWindow, ChangedSettingsAreQuestionedAndPutBackBeforeSaving)
 {
     writeFile(path("in.txt"), dataFile(windowBlock(), samples(6)));
@@ -205,8 +188,8 @@ TEST_F(DataFileWindow, ARejectedFileLeavesDataSettingsAndDisplaysAsBefore)
 {
     writeFile(path("good.txt"), dataFile(windowBlock(Fahrenheit), samples(6)));
     load(path("good.txt"));
-    const LoggedData before = access->session().loggedData();
-    const QString label = access->fileStatusLabel().text();
+    const LoggedData before = window->session().data();
+    const QString label = f.fileStatusField()->text();
     const QString startLabel = ui().timeStartLabel->text();
     const int tab = ui().DisplayArea->currentIndex();
     const QString values = ui().numberOfValuesValue->text();
@@ -229,17 +212,17 @@ TEST_F(DataFileWindow, ARejectedFileLeavesDataSettingsAndDisplaysAsBefore)
                                      "Manipulated measurement data detected.\n\n"
                                      "Location: Time value in line after 5 s\n\nData import aborted.\n"));
     EXPECT_EQ(statusText(), QString());
-    EXPECT_EQ(access->session().loggedData().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
-    EXPECT_EQ(access->session().loggedData().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
-    EXPECT_EQ(access->session().loggedData().remarks, before.remarks);
+    EXPECT_EQ(window->session().data().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
+    EXPECT_EQ(window->session().data().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
+    EXPECT_EQ(window->session().data().remarks, before.remarks);
     EXPECT_EQ(window->temperatureUnit(), Fahrenheit);
     EXPECT_EQ(ui().measIntervalBox->value(), 10);
-    EXPECT_EQ(access->extName(0), QStringLiteral("TH1"));
-    EXPECT_EQ(access->fileStatusLabel().text(), label);
+    expectExtName(0, QStringLiteral("TH1"));
+    EXPECT_EQ(f.fileStatusField()->text(), label);
     EXPECT_EQ(ui().timeStartLabel->text(), startLabel);
     EXPECT_EQ(ui().DisplayArea->currentIndex(), tab);
     EXPECT_EQ(ui().numberOfValuesValue->text(), values);
-    EXPECT_EQ(access->guiSettings().dataPath, dir.path());
+    EXPECT_EQ(dataFolder(), dir.path());
 }
 
 TEST_F(DataFileWindow, FileThatCannotBeOpenedIsInvalid)
@@ -282,56 +265,27 @@ TEST_F(DataFileWindow, LoadingTakesTheFilesSettingsAndShortensAnEarlyStoppedPlan
     writeFile(path("k.txt"), dataFile(b, samplesIn(Kelvin, 9)));
     load(path("k.txt"));
     EXPECT_EQ(window->temperatureUnit(), Kelvin);
-    EXPECT_EQ(access->extName(0), QStringLiteral("Garden"));
+    expectExtName(0, QStringLiteral("Garden"));
     EXPECT_EQ(ui().measIntervalBox->value(), 10);
     EXPECT_TRUE(ui().enableAveragingCheckBox->isChecked());
     EXPECT_EQ(ui().loggingControlChoice->currentIndex(), 1);
     EXPECT_DOUBLE_EQ(ui().durationOfLoggingValue->value(), 1.5);
     EXPECT_EQ(ui().durationUnitChoice->currentIndex(), 1);
     EXPECT_EQ(ui().timeScaleChoice->currentIndex(), 2);
-    EXPECT_EQ(access->measStartDate(), QDate(2018, 3, 7));
-    EXPECT_EQ(access->measStartTime(), QTime(13, 59, 1));
     EXPECT_EQ(ui().timeStartLabel->text(), QStringLiteral("Start of Measurement  2018-03-07"));
     EXPECT_EQ(ui().timeStartValue->text(), QStringLiteral("13:59:01"));
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("9"));
-    EXPECT_TRUE(access->fileDataShown());
-    EXPECT_FALSE(access->unsavedData());
-    EXPECT_NEAR(access->session().channel(CHANNEL_TEMPERATURE).lastValue, 23.41 + 8 + 273.15, 1e-4);
-}
-
-TEST_F(DataFileWindow, UnsavedDataAreReplacedOnlyAfterTheClearDataQuestion)
-{
-    writeFile(path("a.txt"), dataFile(windowBlock(), samples(6)));
-    load(path("a.txt"));
-    access->unsavedData() = true;
-    ui().actionSave_Data->setEnabled(true);
-    DataFileFormat::SettingsBlock b = windowBlock();
-    b.measurementInterval = 20;
-    b.loggingControl = 0;
-    writeFile(path("b.txt"), dataFile(b, samples(3, 20)));
-    prompt.clear();
-
-    prompt.answerMessage(QMessageBox::Cancel);
-    load(path("b.txt"));
-    EXPECT_EQ(titles(), QStringList{"Temperature Sensor Probe GUI - Clear Data Warning"});
-    EXPECT_EQ(prompt.messages().first().text,
-              QStringLiteral("You may want to save measured data before clearing them.\n\n"
-                             "Are you sure you want to clear all measurement data?"));
-    EXPECT_EQ(access->session().loggedData().count(), 6);
-    EXPECT_TRUE(access->unsavedData());
-
-    prompt.answerMessage(QMessageBox::Yes);
-    load(path("b.txt"));
-    EXPECT_EQ(access->session().loggedData().count(), 3);
-    EXPECT_FALSE(access->unsavedData());
+    EXPECT_TRUE(f.fileStatusField()->text().startsWith(path("k.txt")));
+    EXPECT_FALSE(f.asksBeforeClearing());
+    EXPECT_NEAR(window->channelState(CHANNEL_TEMPERATURE).lastValue, 23.41 + 8 + 273.15, 1e-4);
 }
 
 TEST_F(DataFileWindow, ImportSettingsTakesTheSettingsAndLeavesTheData)
 {
     writeFile(path("data.txt"), dataFile(windowBlock(), samples(6)));
     load(path("data.txt"));
-    const LoggedData before = access->session().loggedData();
-    const MeasurementSettings measured = access->measurementSettings();
+    const LoggedData before = window->session().data();
+    const int measuredInterval = ui().measIntervalBox->value();
 
     DataFileFormat::SettingsBlock config = windowBlock();
     config.date = QDate(2017, 1, 2);
@@ -351,21 +305,26 @@ TEST_F(DataFileWindow, ImportSettingsTakesTheSettingsAndLeavesTheData)
     ASSERT_EQ(prompt.fileRequests().size(), 1);
     EXPECT_EQ(prompt.fileRequests().first().caption, QStringLiteral("Configuration file"));
     EXPECT_EQ(statusText(), QStringLiteral("Configuration read"));
-    EXPECT_EQ(access->extName(0), QStringLiteral("Garden"));
-    EXPECT_EQ(access->extName(1), QString());
+    expectExtName(0, QStringLiteral("Garden"));
+    expectExtName(1, QString());
     EXPECT_EQ(ui().measIntervalBox->value(), 5);
     EXPECT_FALSE(ui().enableAveragingCheckBox->isChecked());
     EXPECT_EQ(ui().loggingControlChoice->currentIndex(), 2);
     EXPECT_EQ(ui().numberOfSamplesValue->value(), 50);
     EXPECT_EQ(ui().timeScaleChoice->currentIndex(), 1);
     // The data, the settings they were measured with and their start stay.
-    EXPECT_EQ(access->session().loggedData().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
-    EXPECT_EQ(access->session().loggedData().remarks, before.remarks);
-    EXPECT_EQ(access->measurementSettings().measurementInterval, measured.measurementInterval);
-    EXPECT_EQ(access->measurementSettings().extName[0], QStringLiteral("TH1"));
-    EXPECT_EQ(access->measStartDate(), QDate(2018, 3, 7));
+    EXPECT_EQ(window->session().data().series[CHANNEL_TEMPERATURE], before.series[CHANNEL_TEMPERATURE]);
+    EXPECT_EQ(window->session().data().remarks, before.remarks);
+    EXPECT_EQ(ui().timeStartLabel->text(), QStringLiteral("Start of Measurement  2018-03-07"));
+    EXPECT_EQ(ui().timeStartValue->text(), QStringLiteral("13:59:01"));
     // The status bar still names the data shown.
-    EXPECT_EQ(access->fileStatusLabel().text(), path("data.txt") + QStringLiteral(" 2018-03-07 13:59:01   "));
+    EXPECT_EQ(f.fileStatusField()->text(), path("data.txt") + QStringLiteral(" 2018-03-07 13:59:01   "));
+    // Saving the data offers the settings they were measured with, which come back.
+    prompt.clear();
+    save(path("saved.txt"));
+    EXPECT_EQ(titles(), QStringList{"Temperature Sensor Probe GUI - Setup Warning"});
+    EXPECT_EQ(ui().measIntervalBox->value(), measuredInterval);
+    EXPECT_EQ(window->setupPanel()->getExtName(CHANNEL_EXT_TEMPERATURE_1), QStringLiteral("TH1"));
 }
 
 // The kept data follow an imported unit and offsets as they follow the dialog; Save
@@ -374,7 +333,7 @@ TEST_F(DataFileWindow, ImportedUnitAndOffsetsApplyToTheKeptData)
 {
     writeFile(path("data.txt"), dataFile(windowBlock(), samples(6)));
     load(path("data.txt"));
-    const LoggedData before = access->session().loggedData();
+    const LoggedData before = window->session().data();
     DataFileFormat::SettingsBlock config = windowBlock(Fahrenheit);
     config.channel[CHANNEL_TEMPERATURE].offset = 1.25;
     writeFile(path("config.txt"), DataFileWriter::settingsBlock(config, QLatin1Char('\t')));
@@ -386,9 +345,9 @@ TEST_F(DataFileWindow, ImportedUnitAndOffsetsApplyToTheKeptData)
     for (int i = 0; i < 6; ++i) {
         // Measured with 0.25 °C: in °F with the offset 1.25 °F in its place.
         const double celsius = before.series[CHANNEL_TEMPERATURE][i].y() - 0.25;
-        EXPECT_NEAR(access->session().loggedData().series[CHANNEL_TEMPERATURE][i].y(), celsius * 1.8 + 32.0 + 1.25, 1e-9) << i;
+        EXPECT_NEAR(window->session().data().series[CHANNEL_TEMPERATURE][i].y(), celsius * 1.8 + 32.0 + 1.25, 1e-9) << i;
     }
-    EXPECT_EQ(access->session().loggedData().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
+    EXPECT_EQ(window->session().data().series[CHANNEL_HUMIDITY], before.series[CHANNEL_HUMIDITY]);
 
     prompt.answerMessage(QMessageBox::Ok);
     save(path("out.txt"));
@@ -447,7 +406,7 @@ TEST_F(DataFileWindow, ExportedConfigurationImportsBackAndExportsTheSameBytes)
         prompt.answerFile(path(name));
         window->importConfigurationClicked();
         EXPECT_EQ(titles(), QStringList()) << name << prompt.messages().value(0).text.toStdString();
-        EXPECT_EQ(access->extName(1), QStringLiteral("Cellar"));
+        expectExtName(1, QStringLiteral("Cellar"));
         EXPECT_EQ(ui().measIntervalBox->value(), 30);
         EXPECT_EQ(window->temperatureUnit(), Fahrenheit);
 
@@ -477,7 +436,7 @@ TEST_F(DataFileWindow, AnEarlyStoppedPlanSavesWithoutASettingsWarning)
         prompt.clear();
         load(path("again.txt"));
         EXPECT_EQ(titles(), QStringList()) << seconds;
-        EXPECT_EQ(access->session().loggedData().count(), seconds / 10) << seconds;
+        EXPECT_EQ(window->session().data().count(), seconds / 10) << seconds;
     }
 }
 
@@ -508,7 +467,7 @@ TEST_F(DataFileWindow, ALineOfGigabytesGivesAMessage)
                   QStringLiteral("An Error occured during reading data from file.\n\n"
                                  "Unacceptable line detected: more than 16 MiB without a line end."
                                  "\n\nData import aborted.\n"));
-        EXPECT_EQ(access->session().loggedData().count(), 6) << name;
+        EXPECT_EQ(window->session().data().count(), 6) << name;
         QFile::remove(path(name));
     }
 }
@@ -521,7 +480,7 @@ TEST_F(DataFileWindow, ALongNameIsCutOnceForTheDialogTheDisplaysAndTheFiles)
     load(path("long.txt"));
     ASSERT_EQ(titles(), QStringList());
     const QString cut = QStringLiteral("Garden north wall, shaded");
-    EXPECT_EQ(access->extName(0), cut);
+    expectExtName(0, cut);
     EXPECT_EQ(window->setupPanel()->getExtName(CHANNEL_EXT_TEMPERATURE_1), cut);
     EXPECT_EQ(ui().propMeasTempExt1Label->text(), cut + QStringLiteral(" [\u00B0C]"));
     // Saving needs no settings warning and writes the cut name.
@@ -565,7 +524,7 @@ protected:
     explicit EveryFileLoadsBack(const QList<SimProbeBuilder> &probeList = {}) : DataFileWindow(probeList)
     {
         // An hour after the program started: its start is what Export Settings writes.
-        clock.setDateTime(QDateTime(access->measStartDate(), access->measStartTime()).addSecs(3600));
+        clock.setDateTime(startedAt.addSecs(3600));
     }
 
     // Bar ranges and windows of the temperature channels across their whole
@@ -573,9 +532,9 @@ protected:
     void widestRanges()
     {
         for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
-            const double low = access->measRangeMin(ch);
-            const double high = access->measRangeMax(ch);
             const QString n = QString::number(int(ch));
+            const double low = f.panelBox(QStringLiteral("analogMinBox_") + n)->minimum();
+            const double high = f.panelBox(QStringLiteral("analogMaxBox_") + n)->maximum();
             f.panelBox(QStringLiteral("analogMaxBox_") + n)->setValue(high);
             f.panelBox(QStringLiteral("analogMinBox_") + n)->setValue(low);
             f.panelBox(QStringLiteral("analogHighBox_") + n)->setValue(high);
@@ -606,7 +565,7 @@ protected:
     // Save Data, then Load Data of that file: no message, the same values and settings.
     void saveAndLoad(const QString &file, const std::string &what)
     {
-        const LoggedData written = access->session().loggedData();
+        const LoggedData written = window->session().data();
         const QVector<double> before = heldSettings(*window);
         prompt.clear();
         save(file);
@@ -615,7 +574,7 @@ protected:
         load(file);
         ASSERT_EQ(titles(), QStringList()) << what << " " << prompt.messages().value(0).text.toStdString();
         EXPECT_EQ(statusText(), QStringLiteral("Data read")) << what;
-        expectSameSamples(access->session().loggedData(), written, what);
+        expectSameSamples(window->session().data(), written, what);
         EXPECT_EQ(heldSettings(*window), before) << what;
     }
 };
@@ -635,9 +594,9 @@ TEST_F(EveryFileLoadsBack, WithoutAProbeInEveryUnit)
         // the upper end of the measurement range.
         LoggedData d;
         auto low = [&](SENSOR_CHANNEL ch) {
-            return TemperatureUnits::convertTemperature(access->session().channel(ch).validMin, Celsius, unit) + 0.01;
+            return TemperatureUnits::convertTemperature(window->channelState(ch).validMin, Celsius, unit) + 0.01;
         };
-        const double high = access->measRangeMax(CHANNEL_TEMPERATURE);
+        const double high = f.panelBox(QStringLiteral("analogMaxBox_1"))->maximum();
         const double t = low(CHANNEL_TEMPERATURE);
         const double e = low(CHANNEL_EXT_TEMPERATURE_1);
         const double readings[][CHANNEL_TABLE_SIZE] = {
@@ -662,7 +621,7 @@ TEST_F(EveryFileLoadsBack, WithoutAProbeInEveryUnit)
         prompt.clear();
         load(path("ends.txt"));
         ASSERT_EQ(titles(), QStringList()) << what << " " << prompt.messages().value(0).text.toStdString();
-        expectSameSamples(access->session().loggedData(), d, what);
+        expectSameSamples(window->session().data(), d, what);
 
         saveAndLoad(path("saved.txt"), what);
         exportAndImport(path("settings.csv"), what);
@@ -689,7 +648,7 @@ protected:
 
 TEST_F(EveryFileLoadsBackWithAProbe, InEveryUnit)
 {
-    ASSERT_NE(access->currentDevice().handle, HANDLE_NONE);
+    ASSERT_NE(window->currentDevice().handle, HANDLE_NONE);
     for (const char *box : {"sensMeasuredCheckBox_3", "sensMeasuredCheckBox_4"}) {
         if (!window->setupPanel()->findChild<QCheckBox *>(QLatin1String(box))->isChecked())
             f.clickInPanel(QLatin1String(box));
@@ -699,7 +658,7 @@ TEST_F(EveryFileLoadsBackWithAProbe, InEveryUnit)
         f.chooseUnit(unit);
         widestRanges();
         EXPECT_EQ(window->setupPanel()->getAnalogMax(CHANNEL_TEMPERATURE),
-                  std::round(access->measRangeMax(CHANNEL_TEMPERATURE) * 100.0) / 100.0);
+                  std::round(f.panelBox(QStringLiteral("analogMaxBox_1"))->maximum() * 100.0) / 100.0);
         exportAndImport(path("settings.txt"), what);
 
         prompt.clear();
@@ -707,7 +666,7 @@ TEST_F(EveryFileLoadsBackWithAProbe, InEveryUnit)
         f.startLogging();
         f.tick(5);
         f.stopLogging();
-        ASSERT_EQ(access->session().loggedData().count(), 6) << what;
+        ASSERT_EQ(window->session().data().count(), 6) << what;
         const struct {
             SENSOR_CHANNEL channel;
             double highest;
@@ -716,7 +675,7 @@ TEST_F(EveryFileLoadsBackWithAProbe, InEveryUnit)
             const int ch = end.channel;
             // The readings (a channel that has not reported yet logs the unmeasured marker).
             QVector<double> ys;
-            for (const QPointF &p : access->session().loggedData().series[ch]) {
+            for (const QPointF &p : window->session().data().series[ch]) {
                 if (p.y() != ABSOLUTE_ZERO_CELSIUS)
                     ys << p.y();
             }
@@ -746,7 +705,7 @@ protected:
 
 TEST_F(DataFileLaterProbeWindow, AFilesThermistorParametersReachTheProbeAtTheNextConnection)
 {
-    ASSERT_EQ(access->currentDevice().handle, HANDLE_NONE);
+    ASSERT_EQ(window->currentDevice().handle, HANDLE_NONE);
     writeFile(path("th.txt"), dataFile(windowBlock(), samples(6)));
     load(path("th.txt"));
     ASSERT_EQ(titles(), QStringList());
@@ -757,9 +716,11 @@ TEST_F(DataFileLaterProbeWindow, AFilesThermistorParametersReachTheProbeAtTheNex
     save(path("again.txt"));
     EXPECT_EQ(text(readAll(path("again.txt"))), text(readAll(path("th.txt"))));
 
+    // The probe arrives.
     ASSERT_TRUE(f.probeBus().replug(QStringLiteral("LATE1")));
-    access->initializeDevice();
-    ASSERT_NE(access->currentDevice().handle, HANDLE_NONE);
+    window->winEvent(kDeviceInterfaceBroadcast,
+                     QStringLiteral("\\\\?\\USB#VID_7F3C&PID_80F8#LATE1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"));
+    ASSERT_NE(window->currentDevice().handle, HANDLE_NONE);
     const ThermistorParams th2 = f.probeBus().bus().thermistorParams(f.probeBus().resourceOf(QStringLiteral("LATE1")), 4);
     EXPECT_DOUBLE_EQ(th2.r0, 4700.5);
     EXPECT_DOUBLE_EQ(th2.t0, 0.5);
@@ -793,7 +754,7 @@ protected:
 
 TEST_F(DataFileLoggingWindow, FileActionsAreLockedWhileLogging)
 {
-    ASSERT_NE(access->currentDevice().handle, HANDLE_NONE);
+    ASSERT_NE(window->currentDevice().handle, HANDLE_NONE);
     QAction *const actions[] = {ui().actionLoad_Data, ui().actionSave_Data, ui().actionImport_Configurations,
                                 ui().actionExport_Configurations, ui().actionClear_Measuremnt_Data};
     startLogging();
@@ -807,12 +768,12 @@ TEST_F(DataFileLoggingWindow, FileActionsAreLockedWhileLogging)
 
 TEST_F(DataFileLoggingWindow, LoggingWithoutAveragingStartsAtZeroAndLoadsBack)
 {
-    ASSERT_NE(access->currentDevice().handle, HANDLE_NONE);
+    ASSERT_NE(window->currentDevice().handle, HANDLE_NONE);
     startLogging();
     tick(3);
     stopLogging();
-    ASSERT_EQ(access->session().loggedData().count(), 4);
-    ASSERT_EQ(access->session().loggedData().series[CHANNEL_TEMPERATURE].first().x(), 0.0);
+    ASSERT_EQ(window->session().data().count(), 4);
+    ASSERT_EQ(window->session().data().series[CHANNEL_TEMPERATURE].first().x(), 0.0);
 
     save(path("logged.txt"));
     EXPECT_EQ(statusText(), QStringLiteral("Data saved"));
@@ -822,9 +783,82 @@ TEST_F(DataFileLoggingWindow, LoggingWithoutAveragingStartsAtZeroAndLoadsBack)
     prompt.clear();
     load(path("logged.txt"));
     EXPECT_EQ(titles(), QStringList());
-    EXPECT_EQ(access->session().loggedData().count(), 4);
+    EXPECT_EQ(window->session().data().count(), 4);
     save(path("again.txt"));
     EXPECT_EQ(text(readAll(path("again.txt"))), text(saved));
+}
+
+// Save Data of logged (unsaved) data.
+TEST_F(DataFileLoggingWindow, SaveAsksForATextFileInTheDataFolderAndFollowsTheFile)
+{
+    // The data folder is where the last file was loaded from.
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.filePath(QStringLiteral("in.txt")), dataFile(windowBlock(), samples(6)));
+    load(elsewhere.filePath(QStringLiteral("in.txt")));
+    // A sample, before the external sensors are found (which would change the settings
+    // the data were logged with).
+    startLogging();
+    stopLogging();
+    prompt.clear();
+
+    save(path("out.txt"));
+    ASSERT_EQ(prompt.fileRequests().size(), 1);
+    const ScriptedPrompt::FileRequest &request = prompt.fileRequests().first();
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.caption, QStringLiteral("Save Data File As"));
+    EXPECT_EQ(request.dir, elsewhere.path());
+    EXPECT_EQ(request.filter, QStringLiteral("Text Files (*.txt)"));
+    EXPECT_EQ(dataFolder(), dir.path());
+    EXPECT_FALSE(f.asksBeforeClearing());
+}
+
+TEST_F(DataFileLoggingWindow, AFailedSaveSaysSoAndKeepsFolderAndUnsavedData)
+{
+    // A sample, before the external sensors are found (which would change the settings
+    // the data were logged with).
+    startLogging();
+    stopLogging();
+    prompt.clear();
+    window->statusBar()->clearMessage();
+
+    save(path("gone/out.txt"));
+    ASSERT_EQ(prompt.messages().size(), 1);
+    EXPECT_EQ(prompt.messages().first().kind, Prompt::Kind::Critical);
+    EXPECT_EQ(prompt.messages().first().title, QStringLiteral("INVALID FILE"));
+    EXPECT_EQ(prompt.messages().first().text, QStringLiteral("Not able to create the data file."));
+    EXPECT_EQ(statusText(), QString());
+    EXPECT_EQ(dataFolder(), dir.path());
+    EXPECT_FALSE(QFile::exists(path("gone/out.txt")));
+    EXPECT_TRUE(f.asksBeforeClearing());
+}
+
+TEST_F(DataFileLoggingWindow, UnsavedDataAreReplacedOnlyAfterTheClearDataQuestion)
+{
+    startLogging();
+    tick(5);
+    stopLogging();
+    ASSERT_EQ(window->session().data().count(), 6);
+    DataFileFormat::SettingsBlock b = windowBlock();
+    b.measurementInterval = 20;
+    b.loggingControl = 0;
+    writeFile(path("b.txt"), dataFile(b, samples(3, 20)));
+    prompt.clear();
+
+    prompt.answerMessage(QMessageBox::Cancel);
+    load(path("b.txt"));
+    EXPECT_EQ(titles(), QStringList{"Temperature Sensor Probe GUI - Clear Data Warning"});
+    EXPECT_EQ(prompt.messages().first().text,
+              QStringLiteral("You may want to save measured data before clearing them.\n\n"
+                             "Are you sure you want to clear all measurement data?"));
+    EXPECT_EQ(window->session().data().count(), 6);
+
+    // Still unsaved: the question comes again.
+    prompt.answerMessage(QMessageBox::Yes);
+    load(path("b.txt"));
+    EXPECT_EQ(titles(), (QStringList{"Temperature Sensor Probe GUI - Clear Data Warning",
+                                     "Temperature Sensor Probe GUI - Clear Data Warning"}));
+    EXPECT_EQ(window->session().data().count(), 3);
+    EXPECT_FALSE(f.asksBeforeClearing());
 }
 
 } // namespace

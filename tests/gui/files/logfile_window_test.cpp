@@ -34,9 +34,14 @@ QByteArray monthOfMarch()
     return name.toLatin1();
 }
 
-// A window without a probe whose data folder is a temporary directory, interval 10
-// without averaging, the two internal channels measured and shown; the records' time
-// starts at 2018-03-07 14:05:09.
+// Readings of each channel before logging starts: one at the connection, five more
+// until both internal channels count as available.
+constexpr int kReadsBeforeLogging = 6;
+
+// A window connected to probe SIM0001 ("HQX01B": temperature 23.41 °C, humidity 45.2 %,
+// no external sensor) whose data folder is a temporary directory, interval 10 without
+// averaging, the two internal channels measured and shown. Logging starts once both
+// internal channels count as available, at 2018-03-07 14:05:09.
 class LogfileWindow : public ::testing::Test
 {
 protected:
@@ -49,12 +54,21 @@ protected:
         for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch)
             s.measured[ch] = s.displayed[ch] = ch <= CHANNEL_HUMIDITY;
         f.store(s);
-        f.start();
-        // Construction may wait on the clock (device discovery); the records' time starts here.
+        connectTo(probe().constant(1, 23.41).constant(2, 45.2).absent(3).absent(4));
+    }
+
+    static SimProbeBuilder probe()
+    {
+        return SimProbeBuilder::revisionB(QStringLiteral("SIM0001")).deviceName(QStringLiteral("HQX01B"));
+    }
+
+    // Starts the window on probe and measures until both internal channels count as
+    // available; the records' time starts after that.
+    void connectTo(const SimProbeBuilder &probe)
+    {
+        f.startOn(probe);
+        f.tick(5);
         f.clock().setDateTime(QDateTime(QDate(2018, 3, 7), QTime(14, 5, 9)));
-        DEVICE_SETTINGS &device = f.access().currentDevice();
-        device.deviceName = QStringLiteral("HQX01B");
-        device.serialNumber = QStringLiteral("SIM0001");
     }
 
     // Picks path in the logging path dialog with the given filter.
@@ -64,7 +78,32 @@ protected:
         f.window().savePathBrowseClicked();
     }
 
+    // Logs for ticks ticks from the start button to its stop; an existing file is
+    // overwritten when the window asks.
+    void log(int ticks)
+    {
+        f.prompt().answerMessage(QMessageBox::Yes);
+        f.startLogging();
+        f.tick(ticks);
+        f.stopLogging();
+        f.prompt().clear();
+    }
+
     QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
+
+    // Logging over one interval runs and logs its samples, but opens no file (and makes
+    // none at absentPath).
+    void expectLoggingWithoutFile(const QString &absentPath)
+    {
+        f.startLogging();
+        ASSERT_TRUE(f.window().session().isLogging());
+        EXPECT_FALSE(f.window().session().isLoggingFileOpen());
+        f.tick(10);
+        EXPECT_EQ(f.window().session().data().count(), 2);
+        f.stopLogging();
+        if (!absentPath.isEmpty())
+            EXPECT_FALSE(QFile::exists(absentPath));
+    }
 
     QTemporaryDir dir;
     WindowFixture f;
@@ -80,7 +119,11 @@ TEST_F(LogfileWindow, BrowseAsksInTheDataFolderAndShowsThePath)
     EXPECT_EQ(request.dir, dir.path());
     EXPECT_EQ(request.filter, QLatin1String(kFilters));
     EXPECT_EQ(f.ui().savePathEditControl->text(), path("log.csv"));
-    EXPECT_EQ(f.access().loggingFileFilter(), QLatin1String(kCsvFilter));
+    // The filter chosen is the layout logging writes.
+    f.startLogging();
+    EXPECT_TRUE(f.window().session().isLoggingFileOpen());
+    EXPECT_EQ(f.window().session().loggingFilePath(), path("log.csv"));
+    EXPECT_EQ(f.window().session().loggingLayout(), LoggingLayout::Semicolon);
 }
 
 TEST_F(LogfileWindow, CancelKeepsThePathAndTheLayout)
@@ -89,7 +132,9 @@ TEST_F(LogfileWindow, CancelKeepsThePathAndTheLayout)
     f.window().savePathBrowseClicked(); // no answer scripted: cancelled
     EXPECT_EQ(f.prompt().fileRequests().size(), 2);
     EXPECT_EQ(f.ui().savePathEditControl->text(), path("log.txt"));
-    EXPECT_EQ(f.access().loggingFileFilter(), QLatin1String(kWxnowFilter));
+    f.startLogging();
+    EXPECT_EQ(f.window().session().loggingFilePath(), path("log.txt"));
+    EXPECT_EQ(f.window().session().loggingLayout(), LoggingLayout::Wxnow);
 }
 
 TEST_F(LogfileWindow, TheChosenFilterPicksTheLayout)
@@ -102,34 +147,36 @@ TEST_F(LogfileWindow, TheChosenFilterPicksTheLayout)
                  {kCsvFilter, LoggingLayout::Semicolon, "Korvane Environment Measurement\r\n"},
                  {kWxnowFilter, LoggingLayout::Wxnow, monthOfMarch() + " 07 2018 14:05\r\n"}};
     for (const auto &c : cases) {
+        f.clock().setDateTime(QDateTime(QDate(2018, 3, 7), QTime(14, 5, 9)));
         choose(path("layout.txt"), c.filter);
-        ASSERT_TRUE(f.access().openLoggingFile()) << c.filter;
-        EXPECT_EQ(f.access().loggingLayout(), c.layout) << c.filter;
-        f.access().writeLoggingHeader();
-        f.access().writeLoggingRecord(0, 21.5, 40.0, -273.15, -273.15);
-        f.access().closeLoggingFile();
+        f.prompt().answerMessage(QMessageBox::Yes); // the file of the case before is overwritten
+        f.startLogging();
+        ASSERT_TRUE(f.window().session().isLoggingFileOpen()) << c.filter;
+        EXPECT_EQ(f.window().session().loggingLayout(), c.layout) << c.filter;
+        f.stopLogging();
         EXPECT_TRUE(readAll(path("layout.txt")).startsWith(c.firstBytes)) << c.filter;
     }
 }
 
 TEST_F(LogfileWindow, NoFileWithoutPathOrLayout)
 {
-    EXPECT_FALSE(f.access().openLoggingFile()); // nothing chosen yet
+    // Nothing chosen yet: logging runs without a file.
+    expectLoggingWithoutFile(QString());
+
     // A path read from the store, but no layout chosen in this session.
     f.quit();
     GuiSettings s = f.stored();
     s.saveDataPath = path("never.txt");
     f.store(s);
-    f.start();
-    EXPECT_FALSE(f.access().openLoggingFile()); // a path but no layout
-    EXPECT_FALSE(f.access().isLoggingFileOpen());
-    EXPECT_FALSE(QFile::exists(path("never.txt")));
+    connectTo(probe().constant(1, 23.41).constant(2, 45.2).absent(3).absent(4));
+    expectLoggingWithoutFile(path("never.txt"));
+    // A path typed into the box, without a layout from the dialog.
+    f.ui().savePathEditControl->setText(path("never.txt"));
+    expectLoggingWithoutFile(path("never.txt"));
 
+    // A file that cannot be created.
     choose(path("missing/dir/log.txt"), kTextFilter);
-    EXPECT_FALSE(f.access().openLoggingFile()); // cannot be created
-    EXPECT_FALSE(f.access().isLoggingFileOpen());
-    f.access().writeLoggingHeader(); // harmless without a file
-    f.access().writeLoggingRecord(1, 1.0, 1.0, 1.0, 1.0);
+    expectLoggingWithoutFile(path("missing/dir/log.txt"));
 }
 
 TEST_F(LogfileWindow, OpeningEmptiesAnExistingFile)
@@ -140,29 +187,37 @@ TEST_F(LogfileWindow, OpeningEmptiesAnExistingFile)
         old.write(QByteArray(4096, 'x'));
     }
     choose(path("log.txt"), kWxnowFilter);
-    ASSERT_TRUE(f.access().openLoggingFile());
-    f.access().writeLoggingHeader(); // wxnow: no header
-    f.access().closeLoggingFile();
-    EXPECT_TRUE(readAll(path("log.txt")).isEmpty());
+    f.prompt().answerMessage(QMessageBox::Yes);
+    f.startLogging();
+    ASSERT_TRUE(f.window().session().isLoggingFileOpen());
+    // wxnow: no header, and the one record of the start replaces the old content.
+    f.stopLogging();
+    EXPECT_EQ(text(readAll(path("log.txt"))),
+              text(monthOfMarch() + " 07 2018 14:05\r\n000/000g000t023r000p000P000h45b00000\r\n"));
 }
 
 TEST_F(LogfileWindow, TextFileHoldsHeaderAndRecordsFromTheWindowsSettings)
 {
+    // TH1 (-55 … 150 °C) on the probe; with averaging, each record is the mean of the
+    // ten readings of its interval.
+    f.quit();
+    const int first = kReadsBeforeLogging + 10;
+    QVector<double> temperature(first, 23.41), humidity(first, 45.2), th1(first, 21.3);
+    temperature << -5.3;
+    humidity << 99.5; // valid readings lie below the sensor's 100 %
+    th1 << 21.35;
+    connectTo(probe()
+                  .values(1, temperature, true)
+                  .values(2, humidity, true)
+                  .values(3, th1, true)
+                  .range(3, -55.0, 150.0)
+                  .thermistor(3, 4700.0, 25.0, 3435.5)
+                  .absent(4));
     UserInput::clickTo(f.ui().enableAveragingCheckBox, true);
     SetupPanelInput::setMeasured(f.panel(), CHANNEL_EXT_TEMPERATURE_1, true);
     f.panel().setDisplayedChecked(CHANNEL_EXT_TEMPERATURE_1, true);
-    ChannelState &th1 = f.access().session().channel(CHANNEL_EXT_TEMPERATURE_1);
-    th1.validMin = -55.0;
-    th1.validMax = 150.0;
-    f.access().setLoggingThermistor(0, 4700.0, 25.0, 3435.5);
     choose(path("log.txt"), kTextFilter);
-
-    ASSERT_TRUE(f.access().openLoggingFile());
-    f.access().writeLoggingHeader();
-    f.access().writeLoggingRecord(0, 23.41, 45.2, 21.3, -273.15);
-    f.clock().advanceMs(10000);
-    f.access().writeLoggingRecord(10, -5.3, 100.0, 21.35, -273.15);
-    f.access().closeLoggingFile();
+    log(20);
 
     const QByteArray month = monthOfMarch();
     EXPECT_EQ(text(readAll(path("log.txt"))),
@@ -183,41 +238,42 @@ TEST_F(LogfileWindow, TextFileHoldsHeaderAndRecordsFromTheWindowsSettings)
                          "C]\tHumidity[%]\tTH1[\xB0"
                          "C]\tTH2[\xB0"
                          "C]\r\n") +
-                  "0\t" + month + " 07 2018\t14:05:09\t23.41\t45.20\t21.30\t--\r\n" + "10\t" + month +
-                  " 07 2018\t14:05:19\t-5.30\t100.00\t21.35\t--\r\n"));
+                  "10\t" + month + " 07 2018\t14:05:19\t23.41\t45.20\t21.30\t--\r\n" + "20\t" + month +
+                  " 07 2018\t14:05:29\t-5.30\t99.50\t21.35\t--\r\n"));
 }
 
 TEST_F(LogfileWindow, SemicolonAndWxnowRecordsAccumulate)
 {
     choose(path("log.csv"), kCsvFilter);
-    ASSERT_TRUE(f.access().openLoggingFile());
-    f.access().writeLoggingHeader();
-    f.access().writeLoggingRecord(3, 23.4, 45.0, -273.15, -273.15);
-    f.access().closeLoggingFile();
+    log(0);
     EXPECT_TRUE(readAll(path("log.csv"))
                     .endsWith("Time [s];Date;Time;Temperature[\xB0"
                               "C];Humidity[%];TH1[\xB0"
                               "C];TH2[\xB0"
-                              "C]\r\n3;" +
-                              monthOfMarch() + " 07 2018;14:05:09;23.4;45;--;--\r\n"));
+                              "C]\r\n0;" +
+                              monthOfMarch() + " 07 2018;14:05:09;23.41;45.2;--;--\r\n"));
 
+    // Records a minute apart, the second with other values.
+    f.quit();
+    const int first = kReadsBeforeLogging + 1; // the start reads once
+    QVector<double> temperature(first, 23.7), humidity(first, 45.2);
+    temperature << -5.2;
+    humidity << 99.5; // valid readings lie below the sensor's 100 %
+    connectTo(probe().values(1, temperature, true).values(2, humidity, true).absent(3).absent(4));
+    f.configure(60, false);
     choose(path("wxnow.txt"), kWxnowFilter);
-    ASSERT_TRUE(f.access().openLoggingFile());
-    f.access().writeLoggingHeader();
-    f.access().writeLoggingRecord(0, 23.7, 45.2, -273.15, -273.15);
-    f.clock().advanceMs(60000);
-    f.access().writeLoggingRecord(60, -5.2, 100.0, -273.15, -273.15);
-    f.access().closeLoggingFile();
+    log(60);
     const QByteArray month = monthOfMarch();
     EXPECT_EQ(text(readAll(path("wxnow.txt"))),
               text(month + " 07 2018 14:05\r\n000/000g000t023r000p000P000h45b00000\r\n" + month +
-                   " 07 2018 14:06\r\n000/000g000t-05r000p000P000h100b00000\r\n"));
+                   " 07 2018 14:06\r\n000/000g000t-05r000p000P000h99b00000\r\n"));
 }
 
 // A record once written is in the file even when the process is killed right after.
 TEST_F(LogfileWindow, RecordsSurviveAKilledProcess)
 {
     constexpr int kRecords = 25;
+    f.configure(1, false);
     choose(path("killed.txt"), kTextFilter);
 
     int ready[2];
@@ -226,11 +282,10 @@ TEST_F(LogfileWindow, RecordsSurviveAKilledProcess)
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(ready[0]);
-        if (!f.access().openLoggingFile())
+        f.startLogging();
+        if (!f.window().session().isLoggingFileOpen())
             _exit(2);
-        f.access().writeLoggingHeader();
-        for (int i = 0; i < kRecords; ++i)
-            f.access().writeLoggingRecord(i, 20.0 + i, 40.0, -273.15, -273.15);
+        f.tick(kRecords - 1);
         const char done = 'x';
         if (write(ready[1], &done, 1) != 1)
             _exit(3);
@@ -249,13 +304,9 @@ TEST_F(LogfileWindow, RecordsSurviveAKilledProcess)
     ASSERT_TRUE(childReady) << "the child did not write its records";
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-    // The same header and records written here, for comparison.
+    // The same run logged here, for comparison.
     choose(path("expected.txt"), kTextFilter);
-    ASSERT_TRUE(f.access().openLoggingFile());
-    f.access().writeLoggingHeader();
-    for (int i = 0; i < kRecords; ++i)
-        f.access().writeLoggingRecord(i, 20.0 + i, 40.0, -273.15, -273.15);
-    f.access().closeLoggingFile();
+    log(kRecords - 1);
 
     const QByteArray expected = readAll(path("expected.txt"));
     EXPECT_EQ(expected.count("\r\n"), 6 + kRecords);

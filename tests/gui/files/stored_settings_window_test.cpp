@@ -114,7 +114,7 @@ TEST_P(StoredSettingsWindow, TakeEffectAtStartAndAreSavedAsTheyWere)
         SCOPED_TRACE(ch);
         const double offset = TemperatureUnits::convertDifference(stored.offset[ch], Celsius, c.unit);
         EXPECT_NEAR(f.panel().getOffset(ch), offset, 1e-9);
-        EXPECT_NEAR(f.access().session().appliedOffset(ch), offset, 1e-9);
+        EXPECT_NEAR(f.window().session().offset(ch), offset, 1e-9);
         EXPECT_NEAR(f.panel().getAnalogLow(ch), inUnit(stored.limitLow[ch], c.unit), 1e-9);
         EXPECT_NEAR(f.panel().getAnalogHigh(ch), inUnit(stored.limitHigh[ch], c.unit), 1e-9);
         EXPECT_NEAR(f.access().gauges().windowLow(ch), inUnit(stored.limitLow[ch], c.unit), 1e-9);
@@ -147,7 +147,7 @@ TEST_P(StoredSettingsWindow, TakeEffectAtStartAndAreSavedAsTheyWere)
         f.startLogging();
         f.tick(2);
         f.stopLogging();
-        const SampleSeries &logged = f.access().session().loggedSeries(CHANNEL_TEMPERATURE);
+        const SampleSeries &logged = f.window().session().data().series[CHANNEL_TEMPERATURE];
         ASSERT_FALSE(logged.isEmpty());
         const double reading = inUnit(22.0, c.unit);
         const double oldOffset = TemperatureUnits::convertDifference(1.0, Celsius, c.unit);

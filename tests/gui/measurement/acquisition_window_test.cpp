@@ -69,7 +69,8 @@ protected:
         return path;
     }
 
-    const SampleSeries &series(SENSOR_CHANNEL channel) { return f.series(channel); }
+    const SampleSeries &series(SENSOR_CHANNEL channel) { return window->session().data().series[channel]; }
+    const ChannelState &channel(SENSOR_CHANNEL ch) { return window->channelState(ch); }
     Ui::VelmoraGUIClass &ui() { return f.ui(); }
     SetupPanel *panel() { return &f.panel(); }
 
@@ -86,7 +87,7 @@ TEST_F(AcquisitionWindow, IntervalOneWithoutAveragingLogsEveryTickFromXZero)
 {
     open(SimProbeBuilder::revisionB("A0001").values(1, {21.234, 21.5, -1.236, 22.0}).constant(2, 45.0).constant(3, 17.0).absent(4));
     startLogging();
-    EXPECT_TRUE(access->session().isLogging());
+    EXPECT_TRUE(window->session().isLogging());
     ASSERT_EQ(series(CHANNEL_TEMPERATURE).size(), 1);
     tick(3);
 
@@ -97,10 +98,10 @@ TEST_F(AcquisitionWindow, IntervalOneWithoutAveragingLogsEveryTickFromXZero)
     // TH2 has no thermistor: the channel is found missing and logged as not measured.
     EXPECT_EQ(ys(series(CHANNEL_EXT_TEMPERATURE_2)), (std::vector<double>{-273.15, -273.15, -273.15, -273.15}));
     // One remark per sample: the messages of its tick.
-    ASSERT_EQ(access->session().loggedRemarks().size(), 4);
-    EXPECT_EQ(access->session().loggedRemarks().last(), access->session().tickMessage());
-    EXPECT_TRUE(access->session().loggedRemarks().last().contains(QStringLiteral("no value")));
-    EXPECT_DOUBLE_EQ(access->session().channel(CHANNEL_TEMPERATURE).displayValue, 22.0);
+    ASSERT_EQ(window->session().data().remarks.size(), 4);
+    EXPECT_EQ(window->session().data().remarks.last(), window->tickMessage());
+    EXPECT_TRUE(window->session().data().remarks.last().contains(QStringLiteral("no value")));
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_TEMPERATURE).displayValue, 22.0);
 }
 
 TEST_F(AcquisitionWindow, IntervalTenWithAveragingLogsTheMeansFromXTen)
@@ -124,9 +125,9 @@ TEST_F(AcquisitionWindow, IntervalTenWithAveragingLogsTheMeansFromXTen)
     EXPECT_EQ(ys(series(CHANNEL_TEMPERATURE)), (std::vector<double>{24.4, 34.5}));
     EXPECT_EQ(ys(series(CHANNEL_HUMIDITY)), (std::vector<double>{44.4, 54.5}));
     EXPECT_EQ(ys(series(CHANNEL_EXT_TEMPERATURE_1)), (std::vector<double>{12.5, 12.5}));
-    EXPECT_EQ(access->session().loggedRemarks().size(), 2);
+    EXPECT_EQ(window->session().data().remarks.size(), 2);
     // The sums start again after every sample.
-    EXPECT_DOUBLE_EQ(access->session().channel(CHANNEL_TEMPERATURE).averageSum, 0.0);
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_TEMPERATURE).averageSum, 0.0);
 }
 
 struct EndOfLoggingCase {
@@ -153,18 +154,18 @@ TEST_P(AcquisitionEndOfLogging, StopsAtTheTarget)
     ui().durationUnitChoice->setCurrentIndex(c.durationUnit);
     ui().durationOfLoggingValue->setValue(c.duration);
     ui().numberOfSamplesValue->setValue(c.samples);
-    EXPECT_EQ(access->session().targetSampleCount(), c.target);
+    EXPECT_EQ(window->session().targetSampleCount(), c.target);
 
     startLogging();
     const int lastX = static_cast<int>(c.expectedX.back());
     tick(lastX - 1);
-    EXPECT_TRUE(access->session().isLogging());
+    EXPECT_TRUE(window->session().isLogging());
     EXPECT_TRUE(ui().StartStopButton->isChecked());
     tick();
 
     EXPECT_EQ(xs(series(CHANNEL_TEMPERATURE)), c.expectedX);
     EXPECT_EQ(series(CHANNEL_HUMIDITY).size(), static_cast<int>(c.expectedX.size()));
-    EXPECT_FALSE(access->session().isLogging());
+    EXPECT_FALSE(window->session().isLogging());
     EXPECT_FALSE(ui().StartStopButton->isChecked());
     EXPECT_EQ(ui().StartStopButton->text(), QStringLiteral("Start Logging"));
     EXPECT_TRUE(ui().measIntervalBox->isEnabled());
@@ -192,13 +193,13 @@ TEST_F(AcquisitionWindow, UnmeasuredChannelLogsAbsoluteZero)
     open(SimProbeBuilder::revisionB("A0004").constant(1, 20.0).constant(2, 50.0).constant(3, 15.0).constant(4, 16.0));
     // Once its sensor is found the channel is measured; the user then switches it off.
     tick(3);
-    ASSERT_EQ(access->session().channel(CHANNEL_EXT_TEMPERATURE_1).availability, CHANNEL_AVAILABLE);
+    ASSERT_EQ(channel(CHANNEL_EXT_TEMPERATURE_1).availability, CHANNEL_AVAILABLE);
     SetupPanelInput::setMeasured(*panel(), CHANNEL_EXT_TEMPERATURE_1, false);
     startLogging();
     tick(2);
     EXPECT_EQ(ys(series(CHANNEL_EXT_TEMPERATURE_1)), (std::vector<double>{-273.15, -273.15, -273.15}));
     EXPECT_EQ(ys(series(CHANNEL_EXT_TEMPERATURE_2)), (std::vector<double>{16.0, 16.0, 16.0}));
-    EXPECT_DOUBLE_EQ(access->session().channel(CHANNEL_EXT_TEMPERATURE_1).displayValue, -273.15);
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_EXT_TEMPERATURE_1).displayValue, -273.15);
 }
 
 TEST_F(AcquisitionWindow, OverwriteQuestionNoLeavesLoggingOff)
@@ -217,7 +218,7 @@ TEST_F(AcquisitionWindow, OverwriteQuestionNoLeavesLoggingOff)
     EXPECT_EQ(m.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(m.defaultButton, QMessageBox::No);
 
-    EXPECT_FALSE(access->session().isLogging());
+    EXPECT_FALSE(window->session().isLogging());
     EXPECT_FALSE(ui().StartStopButton->isChecked());
     EXPECT_EQ(ui().StartStopButton->text(), QStringLiteral("Start Logging"));
     EXPECT_TRUE(window->acquisitionTimer()->isActive());
@@ -239,7 +240,7 @@ TEST_F(AcquisitionWindow, OverwriteQuestionYesStartsLogging)
     startLogging();
 
     EXPECT_EQ(prompt.messages().size(), 1);
-    EXPECT_TRUE(access->session().isLogging());
+    EXPECT_TRUE(window->session().isLogging());
     EXPECT_EQ(ui().StartStopButton->text(), QStringLiteral("Stop Logging"));
     EXPECT_EQ(series(CHANNEL_TEMPERATURE).size(), 1);
     EXPECT_TRUE(window->acquisitionTimer()->isActive());
@@ -254,12 +255,17 @@ TEST_F(AcquisitionWindow, NoQuestionWithoutAnExistingFile)
     ui().savePathEditControl->setText(logDir.filePath(QStringLiteral("new.txt")));
     startLogging();
     EXPECT_TRUE(prompt.messages().isEmpty());
-    EXPECT_TRUE(access->session().isLogging());
+    EXPECT_TRUE(window->session().isLogging());
 }
 
 TEST_F(AcquisitionWindow, LoggingStartRecordsItsSettingsAndStartTime)
 {
-    open(SimProbeBuilder::revisionB("A0008").constant(1, 20.0));
+    open(SimProbeBuilder::revisionB("A0008")
+             .constant(1, 20.0)
+             .constant(3, 15.0)
+             .status(3, 1, KVHQX_WARN_NO_VALUE)
+             .constant(4, 16.0)
+             .status(4, 1, KVHQX_WARN_NO_VALUE));
     clock.setDateTime(QDateTime(QDate(2026, 3, 4), QTime(10, 20, 30)));
     configure(5, true, LoggingBySamples);
     ui().numberOfSamplesValue->setValue(40);
@@ -271,28 +277,44 @@ TEST_F(AcquisitionWindow, LoggingStartRecordsItsSettingsAndStartTime)
 
     startLogging();
 
-    const MeasurementSettings &m = access->measurementSettings();
-    EXPECT_TRUE(m.measuredAtStart[CHANNEL_TEMPERATURE]);
-    EXPECT_FALSE(m.measuredAtStart[CHANNEL_EXT_TEMPERATURE_2]);
-    EXPECT_FALSE(m.channelInData[CHANNEL_EXT_TEMPERATURE_2]);
-    EXPECT_FALSE(m.displayed[CHANNEL_HUMIDITY]);
-    EXPECT_DOUBLE_EQ(m.offset[CHANNEL_HUMIDITY], 1.5);
-    EXPECT_EQ(m.extName[0], QStringLiteral("Outdoor"));
-    EXPECT_EQ(m.measurementInterval, 5);
-    EXPECT_TRUE(m.averaging);
-    EXPECT_EQ(m.loggingControl, LoggingBySamples);
-    EXPECT_EQ(m.numberOfSamples, 40);
     // The external channels' status texts use the names of this start.
-    EXPECT_EQ(access->session().loggedExtName(0), QStringLiteral("Outdoor"));
-    EXPECT_EQ(access->session().loggedExtName(1), QStringLiteral("Cellar"));
+    tick(); // both external sensors answer "no value"
+    EXPECT_EQ(f.statusField(CHANNEL_EXT_TEMPERATURE_1)->text(), QStringLiteral("   Outdoor no value "));
+    EXPECT_EQ(f.statusField(CHANNEL_EXT_TEMPERATURE_2)->text(), QStringLiteral("   Cellar no value "));
 
-    EXPECT_EQ(access->measStartDate(), QDate(2026, 3, 4));
+    EXPECT_EQ(window->session().startTime().date(), QDate(2026, 3, 4));
     EXPECT_EQ(ui().timeStartLabel->text(), QStringLiteral("Start of Measurement"));
     EXPECT_EQ(ui().timeStartValue->text(), QStringLiteral("10:20:30"));
-    EXPECT_TRUE(access->unsavedData());
     EXPECT_EQ(ui().DisplayArea->currentWidget(), ui().tab_graph);
     EXPECT_EQ(ui().timeDurationValue->text(), QStringLiteral("00:03:20"));
     EXPECT_EQ(ui().samplesDurationValue->text(), QStringLiteral("40"));
+    // What is logged from here on is unsaved: once stopped, Clear asks first.
+    tick(4);
+    f.stopLogging();
+    EXPECT_TRUE(f.asksBeforeClearing());
+
+    // The settings recorded at the start are what Save Data puts back after a change.
+    ui().numberOfSamplesValue->setValue(33);
+    configure(7, false, LoggingManual);
+    SetupPanelInput::setMeasured(*panel(), CHANNEL_EXT_TEMPERATURE_2, true);
+    panel()->setDisplayedChecked(CHANNEL_HUMIDITY, true);
+    SetupPanelInput::setOffset(*panel(), CHANNEL_HUMIDITY, 0.5);
+    panel()->setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Garden"));
+    window->identifierExtTempNameChanged_1();
+    prompt.clear();
+    prompt.answerFile(logDir.filePath(QStringLiteral("data.txt")));
+    ui().actionSave_Data->trigger();
+    EXPECT_EQ(prompt.titles(), QStringList{QStringLiteral("Temperature Sensor Probe GUI - Setup Warning")});
+    EXPECT_TRUE(panel()->isMeasuredChecked(CHANNEL_TEMPERATURE));
+    EXPECT_FALSE(panel()->isMeasuredChecked(CHANNEL_EXT_TEMPERATURE_2));
+    EXPECT_FALSE(window->session().isMeasured(CHANNEL_EXT_TEMPERATURE_2));
+    EXPECT_FALSE(panel()->isDisplayedChecked(CHANNEL_HUMIDITY));
+    EXPECT_DOUBLE_EQ(panel()->getOffset(CHANNEL_HUMIDITY), 1.5);
+    EXPECT_EQ(panel()->getExtName(CHANNEL_EXT_TEMPERATURE_1), QStringLiteral("Outdoor"));
+    EXPECT_EQ(ui().measIntervalBox->value(), 5);
+    EXPECT_TRUE(ui().enableAveragingCheckBox->isChecked());
+    EXPECT_EQ(ui().loggingControlChoice->currentIndex(), LoggingBySamples);
+    EXPECT_EQ(ui().numberOfSamplesValue->value(), 40);
 }
 
 TEST_F(AcquisitionWindow, CrossingMidnightChangesTheStartLabelOnce)
@@ -302,11 +324,9 @@ TEST_F(AcquisitionWindow, CrossingMidnightChangesTheStartLabelOnce)
     startLogging();
     tick(); // 23:59:59
     EXPECT_EQ(ui().timeStartLabel->text(), QStringLiteral("Start of Measurement"));
-    EXPECT_FALSE(access->startLabelShowsDate());
 
     tick(); // 00:00:00 of the next day
     EXPECT_EQ(ui().timeStartLabel->text(), QStringLiteral("Start of Measurement  2026-05-31"));
-    EXPECT_TRUE(access->startLabelShowsDate());
 
     ui().timeStartLabel->setText(QStringLiteral("changed elsewhere"));
     tick(3);
@@ -315,7 +335,7 @@ TEST_F(AcquisitionWindow, CrossingMidnightChangesTheStartLabelOnce)
 
 TEST_F(AcquisitionWindow, LoggingBoxKeepsItsBounds)
 {
-    open(SimProbeBuilder::revisionB("A0010").constant(1, 20.0));
+    open(SimProbeBuilder::revisionB("A0010").constant(1, 20.0).constant(2, 50.0));
     window->measIntervalChanged(0);
     EXPECT_EQ(ui().measIntervalBox->value(), 1);
     window->measIntervalChanged(20000);
@@ -330,16 +350,19 @@ TEST_F(AcquisitionWindow, LoggingBoxKeepsItsBounds)
     EXPECT_DOUBLE_EQ(ui().durationOfLoggingValue->value(), 100000.0);
 
     // An interval change restarts the interval and the sums.
-    access->session().channel(CHANNEL_TEMPERATURE).averageSum = 50.0;
-    access->session().ticksSinceSample() = 3;
+    ui().measIntervalBox->setValue(5);
+    tick(3);
+    ASSERT_GT(channel(CHANNEL_TEMPERATURE).averageSum, 0.0);
+    ASSERT_EQ(access->session().ticksSinceSample(), 3);
     ui().measIntervalBox->setValue(10);
-    EXPECT_DOUBLE_EQ(access->session().channel(CHANNEL_TEMPERATURE).averageSum, 0.0);
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_TEMPERATURE).averageSum, 0.0);
     EXPECT_EQ(access->session().ticksSinceSample(), 0);
 
-    access->session().channel(CHANNEL_HUMIDITY).averageSum = 50.0;
-    access->session().ticksSinceSample() = 3;
+    tick(3);
+    ASSERT_GT(channel(CHANNEL_HUMIDITY).averageSum, 0.0);
+    ASSERT_EQ(access->session().ticksSinceSample(), 3);
     window->averagingActivated(true);
-    EXPECT_DOUBLE_EQ(access->session().channel(CHANNEL_HUMIDITY).averageSum, 0.0);
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_HUMIDITY).averageSum, 0.0);
     EXPECT_EQ(access->session().ticksSinceSample(), 0);
 }
 
@@ -351,18 +374,18 @@ TEST_F(AcquisitionWindow, DurationInputAndPlannedTextsFollowTheLoggingControl)
     EXPECT_EQ(ui().durationOfLoggingValue->decimals(), 0);
     EXPECT_DOUBLE_EQ(ui().durationOfLoggingValue->minimum(), 20.0);
     ui().durationOfLoggingValue->setValue(90.0);
-    EXPECT_EQ(access->session().targetSampleCount(), 9);
+    EXPECT_EQ(window->session().targetSampleCount(), 9);
     EXPECT_EQ(ui().timeDurationValue->text(), QStringLiteral("00:01:30"));
     EXPECT_EQ(ui().samplesDurationValue->text(), QStringLiteral("9"));
 
     ui().durationUnitChoice->setCurrentIndex(DurationHours);
     EXPECT_EQ(ui().durationOfLoggingValue->decimals(), 3);
     EXPECT_DOUBLE_EQ(window->getDurationTimeInS(), 90.0 * 3600.0);
-    EXPECT_EQ(access->session().targetSampleCount(), 32400);
+    EXPECT_EQ(window->session().targetSampleCount(), 32400);
 
     configure(10, false, LoggingBySamples);
     ui().numberOfSamplesValue->setValue(30);
-    EXPECT_EQ(access->session().targetSampleCount(), 30);
+    EXPECT_EQ(window->session().targetSampleCount(), 30);
     EXPECT_EQ(ui().timeDurationValue->text(), QStringLiteral("00:05:00"));
     EXPECT_EQ(ui().samplesDurationValue->text(), QStringLiteral("30"));
 
@@ -370,7 +393,7 @@ TEST_F(AcquisitionWindow, DurationInputAndPlannedTextsFollowTheLoggingControl)
     EXPECT_EQ(window->session().loggingControl(), LoggingManual);
     EXPECT_EQ(ui().timeDurationValue->text(), QString());
     EXPECT_EQ(ui().samplesDurationValue->text(), QString());
-    EXPECT_EQ(access->session().targetSampleCount(), 30); // manual keeps the last target
+    EXPECT_EQ(window->session().targetSampleCount(), 30); // manual keeps the last target
 }
 
 TEST_F(AcquisitionWindow, SettingsAreLockedWhileLogging)
@@ -382,7 +405,8 @@ TEST_F(AcquisitionWindow, SettingsAreLockedWhileLogging)
     QAction *const fileActions[] = {ui().actionLoad_Data, ui().actionImport_Configurations,
                                     ui().actionExport_Configurations, ui().actionClear_Measuremnt_Data};
 
-    access->enableDisableSettings(0);
+    // The stop button while idle shows the idle state again.
+    window->startStopToggled(false);
     for (QWidget *w : loggingBox)
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     for (QAction *a : fileActions)
@@ -439,9 +463,9 @@ TEST_F(AcquisitionWindow, LoggingControlShowsItsOwnWidgets)
 TEST_F(AcquisitionWindow, WithoutDeviceOnlyFileWorkIsOffered)
 {
     open(SimProbeBuilder::revisionB("A0014").constant(1, 20.0));
-    access->currentDevice().handle = HANDLE_NONE;
+    ui().actionDisconnect_Device->trigger(); // the question is answered Yes
+    ASSERT_EQ(window->currentDevice().handle, HANDLE_NONE);
 
-    access->enableDisableSettings(0);
     EXPECT_TRUE(ui().actionConnect_Device->isEnabled());
     EXPECT_FALSE(ui().actionDisconnect_Device->isEnabled());
     EXPECT_FALSE(ui().settingsBox->isEnabled());
@@ -453,8 +477,13 @@ TEST_F(AcquisitionWindow, WithoutDeviceOnlyFileWorkIsOffered)
     EXPECT_FALSE(ui().loggingControlChoice->isEnabledTo(ui().settingsBox));
     EXPECT_TRUE(ui().actionClear_Measuremnt_Data->isEnabled());
 
-    access->session().loggedSeries(CHANNEL_TEMPERATURE).append(QPointF(0, 20.0));
-    access->enableDisableSettings(0);
+    // A sample logged before the probe was disconnected.
+    open(SimProbeBuilder::revisionB("A0014").constant(1, 20.0));
+    startLogging();
+    f.stopLogging();
+    ASSERT_EQ(series(CHANNEL_TEMPERATURE).size(), 1);
+    ui().actionDisconnect_Device->trigger();
+    ASSERT_EQ(window->currentDevice().handle, HANDLE_NONE);
     EXPECT_TRUE(ui().actionSave_Data->isEnabled());
     EXPECT_TRUE(ui().actionExport_Configurations->isEnabled());
     EXPECT_TRUE(ui().timeScaleChoice->isEnabledTo(ui().settingsBox));
@@ -467,29 +496,32 @@ TEST_F(AcquisitionWindow, WithoutDeviceOnlyFileWorkIsOffered)
 
     // Starting needs a probe.
     startLogging();
-    EXPECT_FALSE(access->session().isLogging());
+    EXPECT_FALSE(window->session().isLogging());
 }
 
 TEST_F(AcquisitionWindow, LoggingThatLosesItsProbeStillEnds)
 {
     open(SimProbeBuilder::revisionB("A0015").constant(1, 20.0));
     startLogging();
-    ASSERT_TRUE(access->session().isLogging());
-    access->currentDevice().handle = HANDLE_NONE;
+    ASSERT_TRUE(window->session().isLogging());
+    ASSERT_TRUE(probes->unplug(QStringLiteral("A0015")));
+    tick();
+    ASSERT_EQ(window->currentDevice().handle, HANDLE_SUSPENDED);
+    const int logged = series(CHANNEL_TEMPERATURE).size();
 
     ui().StartStopButton->setChecked(false);
     window->startStopToggled(false);
-    EXPECT_FALSE(access->session().isLogging());
+    EXPECT_FALSE(window->session().isLogging());
     EXPECT_EQ(ui().StartStopButton->text(), QStringLiteral("Start Logging"));
     tick(2); // no probe: nothing is read or logged
-    EXPECT_EQ(series(CHANNEL_TEMPERATURE).size(), 1);
+    EXPECT_EQ(series(CHANNEL_TEMPERATURE).size(), logged);
 }
 
 TEST_F(AcquisitionWindow, FirstRevisionProbeIsInitiatedAtLoggingStart)
 {
     open(SimProbeBuilder::firstRevision("A0016").constant(1, 20.0), DEVICE_TYPE_HQX01);
     startLogging();
-    EXPECT_TRUE(access->session().isLogging());
+    EXPECT_TRUE(window->session().isLogging());
     tick(2);
     EXPECT_EQ(ys(series(CHANNEL_TEMPERATURE)), (std::vector<double>{20.0, 20.0, 20.0}));
 }
@@ -500,10 +532,10 @@ TEST_F(AcquisitionWindow, InitiateErrorOfFirstRevisionProbeLeavesLoggingOff)
     ASSERT_TRUE(probes->unplug(QStringLiteral("A0019")));
     startLogging();
 
-    EXPECT_FALSE(access->session().isLogging());
+    EXPECT_FALSE(window->session().isLogging());
     EXPECT_FALSE(ui().StartStopButton->isChecked());
     EXPECT_EQ(ui().StartStopButton->text(), QStringLiteral("Start Logging"));
-    EXPECT_EQ(access->currentDevice().handle, HANDLE_NONE);
+    EXPECT_EQ(window->currentDevice().handle, HANDLE_NONE);
     EXPECT_EQ(prompt.titles(), QStringList{QStringLiteral("Temperature Sensor Probe GUI - Disconnect Warning")});
     EXPECT_TRUE(series(CHANNEL_TEMPERATURE).isEmpty());
 }
@@ -517,8 +549,8 @@ TEST_F(AcquisitionWindow, LostProbeHoldsLastValuesUntilLoggingEnds)
 
     // Suspended for the grace period: the samples hold the last values.
     tick(5);
-    EXPECT_EQ(access->currentDevice().handle, HANDLE_SUSPENDED);
-    EXPECT_TRUE(access->session().isLogging());
+    EXPECT_EQ(window->currentDevice().handle, HANDLE_SUSPENDED);
+    EXPECT_TRUE(window->session().isLogging());
     EXPECT_EQ(xs(series(CHANNEL_TEMPERATURE)), (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7}));
     for (const QPointF &p : series(CHANNEL_TEMPERATURE))
         EXPECT_DOUBLE_EQ(p.y(), 20.0);
@@ -527,8 +559,8 @@ TEST_F(AcquisitionWindow, LostProbeHoldsLastValuesUntilLoggingEnds)
 
     // No probe comes back: the connection is lost once, and logging ends.
     tick(8);
-    EXPECT_EQ(access->currentDevice().handle, HANDLE_NONE);
-    EXPECT_FALSE(access->session().isLogging());
+    EXPECT_EQ(window->currentDevice().handle, HANDLE_NONE);
+    EXPECT_FALSE(window->session().isLogging());
     EXPECT_FALSE(ui().StartStopButton->isChecked());
     EXPECT_EQ(prompt.titles(), QStringList{QStringLiteral("Temperature Sensor Probe GUI - Disconnect Warning")});
     const int logged = series(CHANNEL_TEMPERATURE).size();
@@ -539,40 +571,55 @@ TEST_F(AcquisitionWindow, LostProbeHoldsLastValuesUntilLoggingEnds)
 
 TEST_F(AcquisitionWindow, DisplayRefreshSetsDisplayValuesOfMeasuredChannels)
 {
-    open(SimProbeBuilder::revisionB("A0017").constant(1, 20.0).constant(2, 40.0).constant(3, 5.0).constant(4, 6.0));
+    open(SimProbeBuilder::revisionB("A0017")
+             .values(1, {20.0, 25.0}, true)
+             .constant(2, 40.0)
+             .constant(3, 5.0)
+             .values(4, {6.0, 7.0}, true));
     configure(10, true);
-    SetupPanelInput::setMeasured(*panel(), CHANNEL_EXT_TEMPERATURE_2, false);
     SetupPanelInput::setOffset(*panel(), CHANNEL_HUMIDITY, 2.0);
-    access->session().requestLiveRefresh();
-    access->session().requestLiveRefresh(CHANNEL_EXT_TEMPERATURE_2);
+    // A channel switched on asks for its live value; TH2 is switched off again before
+    // the tick that answers.
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        SetupPanelInput::setMeasured(*panel(), ch, false);
+        SetupPanelInput::setMeasured(*panel(), ch, true);
+    }
+    SetupPanelInput::setMeasured(*panel(), CHANNEL_EXT_TEMPERATURE_2, false);
 
     tick();
-    EXPECT_FALSE(access->session().refreshRequested(CHANNEL_TEMPERATURE));
-    EXPECT_FALSE(access->session().refreshRequested(CHANNEL_EXT_TEMPERATURE_2));
-    EXPECT_DOUBLE_EQ(access->session().channel(CHANNEL_TEMPERATURE).displayValue, 20.0);
-    EXPECT_DOUBLE_EQ(access->session().channel(CHANNEL_HUMIDITY).displayValue, 42.0);
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_TEMPERATURE).displayValue, 20.0);
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_HUMIDITY).displayValue, 42.0);
     // Not measured, but asked for its first value.
-    EXPECT_DOUBLE_EQ(access->session().channel(CHANNEL_EXT_TEMPERATURE_2).displayValue, 6.0);
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_EXT_TEMPERATURE_2).displayValue, 6.0);
+
+    // The requests are answered: the next reading, inside the averaging interval,
+    // refreshes nothing.
+    tick();
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_TEMPERATURE).displayValue, 20.0);
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_EXT_TEMPERATURE_2).displayValue, 6.0);
 }
 
 TEST_F(AcquisitionWindow, StartValues)
 {
-    open(SimProbeBuilder::revisionB("A0018").constant(1, 20.0));
-    access->session().targetSampleCount() = 7;
-    access->session().channel(CHANNEL_HUMIDITY).lastValue = 3.0;
+    open(SimProbeBuilder::revisionB("A0018").constant(1, 20.0).constant(2, 3.0));
+    configure(1, false, LoggingBySamples);
+    ui().numberOfSamplesValue->setValue(7);
+    ASSERT_EQ(window->session().targetSampleCount(), 7);
+    tick();
+    ASSERT_DOUBLE_EQ(channel(CHANNEL_HUMIDITY).lastValue, 3.0);
     access->initializeVariables();
 
-    EXPECT_EQ(access->session().targetSampleCount(), 100);
-    EXPECT_EQ(access->session().temperatureUnit(), -1);
+    EXPECT_EQ(window->session().targetSampleCount(), 100);
+    EXPECT_EQ(window->temperatureUnit(), -1);
     for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        const SENSOR_CHANNEL channel = static_cast<SENSOR_CHANNEL>(ch);
-        EXPECT_EQ(access->session().channel(channel).availability, CHANNEL_UNKNOWN);
-        EXPECT_DOUBLE_EQ(access->session().channel(channel).lastValue, NO_VALUE_YET);
-        EXPECT_DOUBLE_EQ(access->session().channel(channel).displayValue, NO_VALUE_YET);
+        const ChannelState &state = channel(static_cast<SENSOR_CHANNEL>(ch));
+        EXPECT_EQ(state.availability, CHANNEL_UNKNOWN);
+        EXPECT_DOUBLE_EQ(state.lastValue, NO_VALUE_YET);
+        EXPECT_DOUBLE_EQ(state.displayValue, NO_VALUE_YET);
         EXPECT_TRUE(access->measurementSettings().channelInData[ch]);
     }
-    EXPECT_DOUBLE_EQ(access->session().channel(CHANNEL_TEMPERATURE).validMin, -99.0);
-    EXPECT_DOUBLE_EQ(access->session().channel(CHANNEL_TEMPERATURE).validMax, 250.0);
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_TEMPERATURE).validMin, -99.0);
+    EXPECT_DOUBLE_EQ(channel(CHANNEL_TEMPERATURE).validMax, 250.0);
     EXPECT_DOUBLE_EQ(panel()->getAnalogMin(CHANNEL_HUMIDITY), 20.0);
     EXPECT_DOUBLE_EQ(panel()->getAnalogHigh(CHANNEL_HUMIDITY), 60.0);
     EXPECT_DOUBLE_EQ(panel()->getAnalogMax(CHANNEL_EXT_TEMPERATURE_2), 50.0);

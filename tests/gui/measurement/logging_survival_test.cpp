@@ -53,12 +53,12 @@ TEST(LoggingSurvival, AReconnectionKeepsTheLoggedDataAndClosesTheFileWhole)
         prepareLogging(f, dir);
         f.startLogging();
         f.tick(4);
-        ASSERT_TRUE(f.access().session().isLogging());
+        ASSERT_TRUE(f.window().session().isLogging());
 
         ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("GLITCH1")));
         f.tick(2);
         ASSERT_EQ(f.window().currentDevice().handle, HANDLE_SUSPENDED);
-        const int loggedBefore = f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size();
+        const int loggedBefore = f.window().session().data().series[CHANNEL_TEMPERATURE].size();
         ASSERT_TRUE(f.probeBus().replug(QStringLiteral("GLITCH1")));
         if (c.byArrival) {
             f.window().winEvent(kDeviceInterfaceBroadcast,
@@ -71,14 +71,14 @@ TEST(LoggingSurvival, AReconnectionKeepsTheLoggedDataAndClosesTheFileWhole)
         ASSERT_NE(f.window().currentDevice().handle, HANDLE_SUSPENDED);
 
         // Logging has stopped, nothing logged is gone, and the user still has to save.
-        EXPECT_FALSE(f.access().session().isLogging());
+        EXPECT_FALSE(f.window().session().isLogging());
         EXPECT_FALSE(f.ui().StartStopButton->isChecked());
-        const SampleSeries &logged = f.access().session().loggedSeries(CHANNEL_TEMPERATURE);
+        const SampleSeries &logged = f.window().session().data().series[CHANNEL_TEMPERATURE];
         EXPECT_GE(logged.size(), loggedBefore);
         EXPECT_EQ(logged.first().x(), 0.0);
         EXPECT_DOUBLE_EQ(logged.first().y(), 21.0);
-        EXPECT_EQ(f.access().session().loggedRemarks().size(), logged.size());
-        EXPECT_TRUE(f.access().unsavedData());
+        EXPECT_EQ(f.window().session().data().remarks.size(), logged.size());
+        EXPECT_TRUE(f.asksBeforeClearing());
         EXPECT_EQ(f.ui().numberOfValuesValue->text(), QString::number(logged.size()));
         EXPECT_TRUE(f.window().statusBar()->currentMessage().contains(QStringLiteral("logged data are kept")));
 
@@ -107,7 +107,7 @@ TEST(LoggingSurvival, AFullDiskStopsLoggingWithAMessageAndKeepsEverythingLogged)
     const QString path = dir.filePath(QStringLiteral("run.txt"));
     const QByteArray before = fileBytes(path);
     ASSERT_FALSE(before.isEmpty());
-    const int loggedBefore = f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size();
+    const int loggedBefore = f.window().session().data().series[CHANNEL_TEMPERATURE].size();
 
     // The disk is full: no file of this process may grow any more.
     struct rlimit old {};
@@ -120,15 +120,15 @@ TEST(LoggingSurvival, AFullDiskStopsLoggingWithAMessageAndKeepsEverythingLogged)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_FALSE(f.access().session().isLogging());
+    EXPECT_FALSE(f.window().session().isLogging());
     EXPECT_FALSE(f.ui().StartStopButton->isChecked());
     ASSERT_EQ(f.prompt().messages().size(), 1);
     EXPECT_EQ(f.prompt().messages().first().title, QStringLiteral("Temperature Sensor Probe GUI - Logging File Error"));
     EXPECT_TRUE(f.prompt().messages().first().text.contains(path));
     // Every record written before is there, whole; the sample the file refused is kept.
     EXPECT_EQ(fileBytes(path), before);
-    EXPECT_EQ(f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size(), loggedBefore + 1);
-    EXPECT_TRUE(f.access().unsavedData());
+    EXPECT_EQ(f.window().session().data().series[CHANNEL_TEMPERATURE].size(), loggedBefore + 1);
+    EXPECT_TRUE(f.asksBeforeClearing());
 }
 
 TEST(LoggingSurvival, AFailedStartOfAFirstRevisionProbeLeavesTheReadingsRunning)
@@ -140,7 +140,7 @@ TEST(LoggingSurvival, AFailedStartOfAFirstRevisionProbeLeavesTheReadingsRunning)
     ASSERT_TRUE(f.probeBus().unplug(QStringLiteral("OLD1")));
     f.ui().StartStopButton->click();
 
-    ASSERT_FALSE(f.access().session().isLogging());
+    ASSERT_FALSE(f.window().session().isLogging());
     EXPECT_TRUE(f.window().acquisitionTimer()->isActive());
 
     // Back on the bus, the probe is found again and its values are shown once more.
@@ -163,7 +163,7 @@ TEST(LoggingSurvival, AUnitChangeInsideAnAveragingIntervalDoesNotMixUnits)
     ASSERT_EQ(f.window().temperatureUnit(), Fahrenheit);
     f.tick(2);
     // The interval's sample: the mean of 20 °C, all of it in °F.
-    EXPECT_DOUBLE_EQ(f.access().session().channel(CHANNEL_TEMPERATURE).displayValue, 68.0);
+    EXPECT_DOUBLE_EQ(f.window().channelState(CHANNEL_TEMPERATURE).displayValue, 68.0);
 }
 
 TEST(LoggingSurvival, AChannelWithoutValueIsLoggedAsNotMeasuredAndStoredSo)
@@ -181,7 +181,7 @@ TEST(LoggingSurvival, AChannelWithoutValueIsLoggedAsNotMeasuredAndStoredSo)
     f.tick(4);
     f.stopLogging();
 
-    for (const QPointF &p : f.access().session().loggedSeries(CHANNEL_EXT_TEMPERATURE_1))
+    for (const QPointF &p : f.window().session().data().series[CHANNEL_EXT_TEMPERATURE_1])
         EXPECT_DOUBLE_EQ(p.y(), ABSOLUTE_ZERO_CELSIUS);
     const QByteArray file = fileBytes(dir.filePath(QStringLiteral("run.txt")));
     EXPECT_FALSE(file.contains("-100000")) << file.constData();
@@ -207,13 +207,15 @@ TEST(LoggingSurvival, AMessageBoxInsideATickStartsNoOtherTick)
     f.tick(1);
     ASSERT_EQ(f.window().currentDevice().handle, HANDLE_SUSPENDED);
     ASSERT_TRUE(f.probeBus().replug(QStringLiteral("WARN1")));
+    const QString resource = f.probeBus().resourceOf(QStringLiteral("WARN1"));
     int ticksInside = 0;
     int nested = 0;
     f.prompt().whileMessageOpen([&] {
         ++nested;
-        const int before = f.access().session().tickCount();
+        // A tick would read the probe.
+        const qint64 before = f.probeBus().bus().readCount(resource);
         f.window().acquisitionTimerTick();
-        ticksInside += f.access().session().tickCount() - before;
+        ticksInside += static_cast<int>(f.probeBus().bus().readCount(resource) - before);
     });
     f.tick(11);
     ASSERT_NE(f.window().currentDevice().handle, HANDLE_SUSPENDED);

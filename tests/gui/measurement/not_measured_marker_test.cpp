@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <qwt_plot.h>
+#include <qwt_plot_item.h>
 
 #include <gtest/gtest.h>
 
@@ -164,14 +165,34 @@ protected:
         f.stopLogging();
     }
 
-    const SampleSeries &th1() { return f.series(CHANNEL_EXT_TEMPERATURE_1); }
+    const SampleSeries &th1() { return logged(CHANNEL_EXT_TEMPERATURE_1); }
+    const SampleSeries &logged(SENSOR_CHANNEL ch) { return f.window().session().data().series[ch]; }
     std::string cell(int row, SENSOR_CHANNEL ch)
     {
-        return f.access().valueTable()->model()->index(row, ch).data().toString().toStdString();
+        return f.ui().treeView_Table->model()->index(row, ch).data().toString().toStdString();
     }
-    // The table is refilled after every change; the redraw does it.
-    void refreshTable() { f.access().refreshValueTable(); }
-    double temperatureAxisLower() { return f.access().graphs().temperaturePlot()->axisScaleDiv(QwtPlot::yLeft).lowerBound(); }
+    // The table is refilled after every change; the redraw of the next tick does it.
+    void refreshTable() { f.tick(); }
+    double temperatureAxisLower() { return f.temperaturePlot()->axisScaleDiv(QwtPlot::yLeft).lowerBound(); }
+    // The lowest value the curves on the temperature plot hold (markers are no values).
+    double lowestCurveValue()
+    {
+        double lowest = 999.0;
+        for (const QwtPlotItem *item : f.temperaturePlot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            const QRectF r = item->boundingRect();
+            if (item->isVisible() && r.height() >= 0.0)
+                lowest = qMin(lowest, r.top());
+        }
+        return lowest;
+    }
+    // Saved through the window and loaded back through the File menu.
+    void saveAndLoad(const QString &path)
+    {
+        ASSERT_TRUE(f.access().saveTextDataFile(path));
+        f.prompt().answerFile(path);
+        f.window().openDataFileClicked();
+        ASSERT_EQ(f.ui().numberOfValuesValue->text(), QString::number(kSamples));
+    }
 
     static constexpr int kLateReads = 3;
     static constexpr int kSamples = 8;
@@ -195,9 +216,7 @@ TEST_F(NotMeasuredMarkerWindow, StaysAMarkerThroughUnitsStatisticsGraphAndFile)
         lowest = qMin(lowest, celsius[i].y());
     EXPECT_EQ(f.ui().minMeasTempExt1Value->text().toStdString(), statisticLabelText(lowest).toStdString());
     EXPECT_GT(temperatureAxisLower(), 0.0);
-    double lo = 0.0, hi = 0.0;
-    f.access().graphs().getCurveDataRange(TemperatureAxis, lo, hi);
-    EXPECT_DOUBLE_EQ(lo, lowest);
+    EXPECT_DOUBLE_EQ(lowestCurveValue(), lowest);
 
     // °C → °F → K → °C: every marker stays exactly the marker, the table shows no value
     // for it in every unit, the other samples come back to their values.
@@ -211,7 +230,7 @@ TEST_F(NotMeasuredMarkerWindow, StaysAMarkerThroughUnitsStatisticsGraphAndFile)
             } else {
                 EXPECT_NE(cell(i, CHANNEL_EXT_TEMPERATURE_1), "--.--") << unit << " " << i;
             }
-            EXPECT_EQ(f.series(CHANNEL_EXT_TEMPERATURE_2)[i].y(), kMarker) << unit << " " << i;
+            EXPECT_EQ(logged(CHANNEL_EXT_TEMPERATURE_2)[i].y(), kMarker) << unit << " " << i;
             EXPECT_EQ(cell(i, CHANNEL_EXT_TEMPERATURE_2), "--.--") << unit << " " << i;
         }
         EXPECT_GT(temperatureAxisLower(), unit == Kelvin ? 200.0 : 0.0) << unit;
@@ -230,13 +249,15 @@ TEST_F(NotMeasuredMarkerWindow, StaysAMarkerThroughUnitsStatisticsGraphAndFile)
     for (int unit : {Kelvin, Fahrenheit, Celsius}) {
         f.chooseUnit(unit);
         const QString path = dir.filePath(QStringLiteral("marker%1.txt").arg(unit));
-        ASSERT_TRUE(f.access().saveTextDataFile(path)) << unit;
-        ASSERT_TRUE(f.access().readTextDataFile(path)) << unit;
+        {
+            SCOPED_TRACE(unit);
+            saveAndLoad(path);
+        }
         ASSERT_EQ(th1().size(), kSamples);
         for (int i = 0; i < kSamples; ++i) {
             EXPECT_EQ(isNotMeasuredMarker(th1()[i].y()), i < markers) << unit << " " << i << " " << th1()[i].y();
             EXPECT_EQ(cell(i, CHANNEL_EXT_TEMPERATURE_1) == "--.--", i < markers) << unit << " " << i;
-            EXPECT_TRUE(isNotMeasuredMarker(f.series(CHANNEL_EXT_TEMPERATURE_2)[i].y())) << unit << " " << i;
+            EXPECT_TRUE(isNotMeasuredMarker(logged(CHANNEL_EXT_TEMPERATURE_2)[i].y())) << unit << " " << i;
         }
         EXPECT_EQ(f.ui().minMeasTempExt1Value->text().toStdString(),
                   statisticLabelText(TemperatureUnits::convertTemperature(lowest, Celsius, unit)).toStdString())

@@ -7,6 +7,16 @@
 
 namespace {
 
+// A channel's readout state as the acquisition tick keeps it between readouts, started
+// from the window's own (availability unknown, no value yet, the window's valid range).
+struct Readout {
+    int availability = CHANNEL_UNKNOWN;
+    double lastValue = NO_VALUE_YET;
+    double validMin = 0.0;
+    double validMax = 0.0;
+    double averageSum = 0.0;
+};
+
 class ReadoutWindow : public ::testing::Test
 {
 protected:
@@ -15,56 +25,76 @@ protected:
     {
         f.open(probe, deviceType);
         window = &f.window();
-        access = &f.access();
+        for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+            readout[ch].validMin = window->channelState(ch).validMin;
+            readout[ch].validMax = window->channelState(ch).validMax;
+        }
     }
+
+    // Reads one channel through the window's readout slot, as the tick does.
+    ViStatus readChannel(SENSOR_CHANNEL ch, double *value = nullptr)
+    {
+        Readout &s = readout[ch];
+        double v = 0.0;
+        const ViStatus status =
+            window->getEnvironmentMeasurement(static_cast<DeviceTypes>(window->currentDevice().deviceType), ch,
+                                              &s.availability, s.lastValue, s.validMin, s.validMax, &s.averageSum, &v);
+        if (status == VI_SUCCESS)
+            s.lastValue = v;
+        if (value)
+            *value = v;
+        return status;
+    }
+
+    QString statusText(SENSOR_CHANNEL ch) { return f.statusField(ch)->text(); }
 
     WindowFixture f;
     VelmoraGUI *window = nullptr;
-    VelmoraGUITestAccess *access = nullptr;
+    Readout readout[CHANNEL_TABLE_SIZE];
 };
 
 TEST_F(ReadoutWindow, ReadoutsWhileTheSensorIsBeingFoundAreInTheDisplayUnitWithOffset)
 {
     open(SimProbeBuilder::revisionB("R0001").constant(1, 20.0));
     SetupPanelInput::setMeasured(*window->setupPanel(), CHANNEL_TEMPERATURE, false);
-    access->session().temperatureUnit() = Fahrenheit;
+    f.chooseUnit(Fahrenheit);
     SetupPanelInput::setOffset(*window->setupPanel(), CHANNEL_TEMPERATURE, 1.0);
-    const ChannelState &s = access->session().channel(CHANNEL_TEMPERATURE);
+    const Readout &s = readout[CHANNEL_TEMPERATURE];
 
     // 20 °C is 68 °F, with the offset 69 °F, from the first readout on: the sum holds
     // one unit only.
     double value = 0.0;
-    ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE, &value), VI_SUCCESS);
+    ASSERT_EQ(readChannel(CHANNEL_TEMPERATURE, &value), VI_SUCCESS);
     EXPECT_EQ(s.availability, CHANNEL_FIRST_VALID);
     EXPECT_DOUBLE_EQ(value, 69.0);
-    ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE, &value), VI_SUCCESS);
+    ASSERT_EQ(readChannel(CHANNEL_TEMPERATURE, &value), VI_SUCCESS);
     EXPECT_EQ(s.availability, CHANNEL_SECOND_VALID);
     EXPECT_DOUBLE_EQ(s.averageSum, 2 * 69.0);
 
     // The third valid readout makes the channel available.
-    ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE, &value), VI_SUCCESS);
+    ASSERT_EQ(readChannel(CHANNEL_TEMPERATURE, &value), VI_SUCCESS);
     EXPECT_EQ(s.availability, CHANNEL_AVAILABLE);
     EXPECT_DOUBLE_EQ(value, 69.0);
     EXPECT_DOUBLE_EQ(s.averageSum, 3 * 69.0);
-    EXPECT_TRUE(access->session().isMeasured(CHANNEL_TEMPERATURE));
+    EXPECT_TRUE(window->session().isMeasured(CHANNEL_TEMPERATURE));
     EXPECT_TRUE(window->setupPanel()->isMeasuredChecked(CHANNEL_TEMPERATURE));
 }
 
 TEST_F(ReadoutWindow, InvalidReadoutAddsLastValueAndDeclaresAvailableChannelMissing)
 {
     open(SimProbeBuilder::revisionB("R0002").values(2, {40.0, 41.0, 42.0, 150.0, 43.0}));
-    const ChannelState &s = access->session().channel(CHANNEL_HUMIDITY);
+    const Readout &s = readout[CHANNEL_HUMIDITY];
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(access->readChannel(CHANNEL_HUMIDITY), VI_SUCCESS);
+        ASSERT_EQ(readChannel(CHANNEL_HUMIDITY), VI_SUCCESS);
     ASSERT_EQ(s.availability, CHANNEL_AVAILABLE);
     const double sumBefore = s.averageSum;
 
     double value = 0.0;
-    ASSERT_EQ(access->readChannel(CHANNEL_HUMIDITY, &value), VI_SUCCESS);
+    ASSERT_EQ(readChannel(CHANNEL_HUMIDITY, &value), VI_SUCCESS);
     EXPECT_EQ(s.availability, CHANNEL_NOT_AVAILABLE);
     EXPECT_DOUBLE_EQ(value, 100.0); // clamped to the valid maximum
     EXPECT_DOUBLE_EQ(s.averageSum, sumBefore + 42.0);
-    EXPECT_EQ(access->statusField(CHANNEL_HUMIDITY).text(), QStringLiteral("   Humidity to high"));
+    EXPECT_EQ(statusText(CHANNEL_HUMIDITY), QStringLiteral("   Humidity to high"));
     EXPECT_FALSE(window->setupPanel()->isMeasuredChecked(CHANNEL_HUMIDITY));
     EXPECT_FALSE(window->setupPanel()->isMeasuredEnabled(CHANNEL_HUMIDITY));
 }
@@ -76,29 +106,32 @@ TEST_F(ReadoutWindow, StatusTextsGoToTheirFieldsAndTheTickMessage)
              .status(1, 1, KVHQX_WARN_OVERFLOW)
              .status(3, 1, KVHQX_WARN_NO_VALUE)
              .constant(3, 5.0));
-    access->session().tickMessage().clear();
-    ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE), VI_SUCCESS);
-    ASSERT_EQ(access->readChannel(CHANNEL_EXT_TEMPERATURE_1), VI_SUCCESS);
-    EXPECT_EQ(access->statusField(CHANNEL_TEMPERATURE).text(), QStringLiteral("   Temperature overflow "));
+    const QString messageBefore = window->tickMessage();
+    ASSERT_EQ(readChannel(CHANNEL_TEMPERATURE), VI_SUCCESS);
+    ASSERT_EQ(readChannel(CHANNEL_EXT_TEMPERATURE_1), VI_SUCCESS);
+    EXPECT_EQ(statusText(CHANNEL_TEMPERATURE), QStringLiteral("   Temperature overflow "));
     // Before any logging start the external channel has no name yet.
-    EXPECT_EQ(access->statusField(CHANNEL_EXT_TEMPERATURE_1).text(), QStringLiteral("    no value "));
-    EXPECT_EQ(access->session().tickMessage(), QStringLiteral("   Temperature overflow     no value "));
+    EXPECT_EQ(statusText(CHANNEL_EXT_TEMPERATURE_1), QStringLiteral("    no value "));
+    EXPECT_EQ(window->tickMessage(), messageBefore + QStringLiteral("   Temperature overflow     no value "));
 
-    access->session().loggedExtName(0) = QStringLiteral("Outdoor");
-    ASSERT_EQ(access->readChannel(CHANNEL_EXT_TEMPERATURE_1), VI_SUCCESS);
-    EXPECT_EQ(access->statusField(CHANNEL_EXT_TEMPERATURE_1).text(), QString());
+    // Named in the settings dialog, the channel carries its name from the logging start on.
+    f.panel().setExtName(CHANNEL_EXT_TEMPERATURE_1, QStringLiteral("Outdoor"));
+    window->identifierExtTempNameChanged_1();
+    f.startLogging();
+    ASSERT_EQ(readChannel(CHANNEL_EXT_TEMPERATURE_1), VI_SUCCESS);
+    EXPECT_EQ(statusText(CHANNEL_EXT_TEMPERATURE_1), QString());
 }
 
 TEST_F(ReadoutWindow, DriverErrorChangesNothingOfTheChannel)
 {
     open(SimProbeBuilder::revisionB("R0004").constant(1, 21.0).status(1, 2, static_cast<ViStatus>(0xBFFF0005)));
-    ASSERT_EQ(access->readChannel(CHANNEL_TEMPERATURE), VI_SUCCESS);
-    access->statusField(CHANNEL_TEMPERATURE).setText(QStringLiteral("before"));
-    const ChannelState before = access->session().channel(CHANNEL_TEMPERATURE);
-    access->session().tickMessage() = QStringLiteral("tick");
+    ASSERT_EQ(readChannel(CHANNEL_TEMPERATURE), VI_SUCCESS);
+    f.statusField(CHANNEL_TEMPERATURE)->setText(QStringLiteral("before"));
+    const Readout before = readout[CHANNEL_TEMPERATURE];
+    const QString messageBefore = window->tickMessage();
 
     double value = -1.0;
-    const ChannelState &s = access->session().channel(CHANNEL_TEMPERATURE);
+    const Readout &s = readout[CHANNEL_TEMPERATURE];
     int availability = s.availability;
     double sum = s.averageSum;
     const ViStatus status = window->getEnvironmentMeasurement(DEVICE_TYPE_HQX01B, CHANNEL_TEMPERATURE, &availability,
@@ -107,8 +140,8 @@ TEST_F(ReadoutWindow, DriverErrorChangesNothingOfTheChannel)
     EXPECT_EQ(availability, before.availability);
     EXPECT_DOUBLE_EQ(sum, before.averageSum);
     EXPECT_DOUBLE_EQ(value, -1.0);
-    EXPECT_EQ(access->statusField(CHANNEL_TEMPERATURE).text(), QStringLiteral("before"));
-    EXPECT_EQ(access->session().tickMessage(), QStringLiteral("tick"));
+    EXPECT_EQ(statusText(CHANNEL_TEMPERATURE), QStringLiteral("before"));
+    EXPECT_EQ(window->tickMessage(), messageBefore);
 }
 
 TEST_F(ReadoutWindow, UnknownChannelIsRejected)
@@ -125,7 +158,7 @@ TEST_F(ReadoutWindow, FirstRevisionProbeIsReadThroughItsOwnDriver)
 {
     open(SimProbeBuilder::firstRevision("R0006").constant(4, -12.5), DEVICE_TYPE_HQX01);
     double value = 0.0;
-    ASSERT_EQ(access->readChannel(CHANNEL_EXT_TEMPERATURE_2, &value), VI_SUCCESS);
+    ASSERT_EQ(readChannel(CHANNEL_EXT_TEMPERATURE_2, &value), VI_SUCCESS);
     EXPECT_DOUBLE_EQ(value, -12.5);
 }
 

@@ -5,6 +5,7 @@
 #include "../files/datafile_fixture.h"
 
 #include "views/TimeAxisFormat.h"
+#include "views/ZoomDialog.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -16,6 +17,7 @@
 #include <qwt_legend_label.h>
 #include <qwt_plot.h>
 #include <qwt_plot_grid.h>
+#include <qwt_scale_draw.h>
 
 #include <gtest/gtest.h>
 
@@ -26,13 +28,16 @@ namespace {
 class GraphFileWindow : public ::testing::Test
 {
 protected:
-    GraphFileWindow() { f.clock().setDateTime(now()); }
-
-    void startWindow()
+    // The data folder is the temporary directory.
+    GraphFileWindow()
     {
-        f.start();
-        f.access().guiSettings().dataPath = dir.path();
+        f.clock().setDateTime(now());
+        GuiSettings s;
+        s.dataPath = dir.path();
+        f.store(s);
     }
+
+    void startWindow() { f.start(); }
 
     // A data file of count samples every interval s from 0 on, holding only the given
     // channels (the others are not measured), in the time format timeMode.
@@ -69,13 +74,27 @@ protected:
         ASSERT_TRUE(f.ui().actionLoad_Data->isEnabled());
         f.ui().actionLoad_Data->trigger();
         ASSERT_EQ(f.prompt().titles(), QStringList());
-        ASSERT_TRUE(f.access().fileDataShown());
+        // The status bar names the file shown.
+        ASSERT_TRUE(f.fileStatusField()->text().startsWith(path));
     }
 
-    QwtLegendLabel *legendLabel(SENSOR_CHANNEL ch)
+    // The curve of the temperature plot with this title (the channel's name).
+    QwtPlotItem *curve(const QString &title)
     {
-        return qobject_cast<QwtLegendLabel *>(
-            f.access().graphs().legend()->legendWidget(f.access().graphs().temperaturePlot()->itemToInfo(f.access().graphs().curve(ch))));
+        for (QwtPlotItem *item : f.temperaturePlot()->itemList(QwtPlotItem::Rtti_PlotCurve)) {
+            if (item->title().text() == title)
+                return item;
+        }
+        return nullptr;
+    }
+
+    // The legend entry of a curve on the temperature plot.
+    QwtLegendLabel *legendLabel(QwtPlotItem *curve)
+    {
+        auto *legend = qobject_cast<QwtLegend *>(f.temperaturePlot()->legend());
+        if (!legend || !curve)
+            return nullptr;
+        return qobject_cast<QwtLegendLabel *>(legend->legendWidget(f.temperaturePlot()->itemToInfo(curve)));
     }
 
     static QwtInterval timeAxis(QwtPlot *plot) { return plot->axisScaleDiv(QwtPlot::xBottom).interval(); }
@@ -91,15 +110,16 @@ TEST_F(GraphFileWindow, HumidityAloneGetsClockLabelsWithHoursAndKeepsItsTimeRang
     startWindow();
     load(writeFile("humidity.txt", 38, 100, {CHANNEL_HUMIDITY}, TimeAsClock));
     ASSERT_EQ(f.ui().timeScaleChoice->currentIndex(), TimeAsClock);
-    QwtPlot *humidity = f.access().graphs().humidityPlot();
+    QwtPlot *humidity = f.humidityPlot();
     const QwtInterval shown = timeAxis(humidity);
     ASSERT_GE(shown.maxValue(), 3700.0);
-    EXPECT_EQ(f.access().graphs().timeScaleDraw(2)->label(3700).text(), QStringLiteral("1:01:40"));
-    EXPECT_EQ(f.access().graphs().timeScaleDraw(2)->label(125).text(), QStringLiteral("0:02:05"));
+    EXPECT_EQ(humidity->axisScaleDraw(QwtPlot::xBottom)->label(3700).text(), QStringLiteral("1:01:40"));
+    EXPECT_EQ(humidity->axisScaleDraw(QwtPlot::xBottom)->label(125).text(), QStringLiteral("0:02:05"));
 
     // "Auto Scale Time Axis" unchecked: the boxes take the time range the plot shows,
     // and the plot keeps it.
-    ZoomDialog *zoom = f.access().graphs().zoomDialog();
+    ZoomDialog *zoom = f.window().findChild<ZoomDialog *>();
+    ASSERT_NE(zoom, nullptr);
     QCheckBox *autoTime = zoom->checkBox(TimeAxis);
     ASSERT_TRUE(autoTime->isChecked());
     autoTime->click();
@@ -116,7 +136,7 @@ TEST_F(GraphFileWindow, TableShowsTheLoadedSamplesInEveryTimeFormat)
     startWindow();
     load(writeFile("all.txt", 12, 30, {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY, CHANNEL_EXT_TEMPERATURE_1},
                    TimeInSeconds));
-    const ValueTableModel *before = f.access().valueTable()->model();
+    const QAbstractItemModel *before = f.ui().treeView_Table->model();
     ASSERT_EQ(before->rowCount(), 12);
     const QString temperature = before->index(11, 1).data().toString();
     const QStringList times[] = {
@@ -126,7 +146,7 @@ TEST_F(GraphFileWindow, TableShowsTheLoadedSamplesInEveryTimeFormat)
     };
     for (int mode : {TimeAsClock, TimeAsTimestamp, TimeInSeconds, TimeAsTimestamp, TimeAsClock}) {
         f.ui().timeScaleChoice->setCurrentIndex(mode);
-        const ValueTableModel *model = f.access().valueTable()->model();
+        const QAbstractItemModel *model = f.ui().treeView_Table->model();
         ASSERT_EQ(model->rowCount(), 12) << mode;
         EXPECT_EQ(model->index(0, 0).data().toString(), times[mode][0]) << mode;
         EXPECT_EQ(model->index(11, 0).data().toString(), times[mode][1]) << mode;
@@ -142,8 +162,8 @@ TEST_F(GraphFileWindow, GridActionNamesTheNextStepAfterALoad)
     QAction *grid = f.ui().actionGrid;
     // Grids shown, and the action offers to hide them; or the other way round.
     auto expectGrids = [&](bool shown) {
-        EXPECT_EQ(f.access().graphs().temperaturePlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(), shown ? 1 : 0);
-        EXPECT_EQ(f.access().graphs().humidityPlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(), shown ? 1 : 0);
+        EXPECT_EQ(f.temperaturePlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(), shown ? 1 : 0);
+        EXPECT_EQ(f.humidityPlot()->itemList(QwtPlotItem::Rtti_PlotGrid).size(), shown ? 1 : 0);
         EXPECT_EQ(grid->text(), shown ? QStringLiteral("Hide Grid") : QStringLiteral("Show Grid"));
     };
     const QString path = writeFile("grid.txt", 5, 10, {CHANNEL_TEMPERATURE, CHANNEL_HUMIDITY}, TimeInSeconds);
@@ -162,9 +182,9 @@ TEST_F(GraphFileWindow, GridActionNamesTheNextStepAfterALoad)
 TEST_F(GraphFileWindow, LegendEntryOfACurveAttachedAgainShowsWhetherItIsDrawn)
 {
     f.open(SimProbeBuilder::revisionB("GF001").constant(1, 21.0).constant(2, 40.0).constant(3, 15.0).constant(4, 16.0));
-    f.access().guiSettings().dataPath = dir.path();
-    EnvelopeCurve *th1 = f.access().graphs().curve(CHANNEL_EXT_TEMPERATURE_1);
-    QwtLegendLabel *label = legendLabel(CHANNEL_EXT_TEMPERATURE_1);
+    QwtPlotItem *th1 = curve(QStringLiteral("TH1"));
+    ASSERT_NE(th1, nullptr);
+    QwtLegendLabel *label = legendLabel(th1);
     ASSERT_NE(label, nullptr);
     QTest::mouseClick(label, Qt::LeftButton);
     ASSERT_FALSE(th1->isVisible());
@@ -174,18 +194,20 @@ TEST_F(GraphFileWindow, LegendEntryOfACurveAttachedAgainShowsWhetherItIsDrawn)
 
     f.startLogging();
     f.tick(3);
-    ASSERT_FALSE(f.access().fileDataShown());
-    ASSERT_EQ(th1->plot(), f.access().graphs().temperaturePlot());
-    label = legendLabel(CHANNEL_EXT_TEMPERATURE_1);
+    ASSERT_EQ(f.fileStatusField()->text(), QString()); // no file shown any more
+    ASSERT_EQ(th1->plot(), f.temperaturePlot());
+    label = legendLabel(th1);
     ASSERT_NE(label, nullptr);
     EXPECT_FALSE(th1->isVisible());
     EXPECT_FALSE(label->isChecked());
     EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("stop:0 lightGray")));
     // The other entries are checked and drawn.
-    for (SENSOR_CHANNEL ch : {CHANNEL_TEMPERATURE, CHANNEL_EXT_TEMPERATURE_2}) {
-        ASSERT_NE(legendLabel(ch), nullptr) << ch;
-        EXPECT_TRUE(legendLabel(ch)->isChecked()) << ch;
-        EXPECT_TRUE(f.access().graphs().curve(ch)->isVisible()) << ch;
+    for (const QString &title : {QStringLiteral("Temperature"), QStringLiteral("TH2")}) {
+        QwtPlotItem *other = curve(title);
+        ASSERT_NE(other, nullptr) << title.toStdString();
+        ASSERT_NE(legendLabel(other), nullptr) << title.toStdString();
+        EXPECT_TRUE(legendLabel(other)->isChecked()) << title.toStdString();
+        EXPECT_TRUE(other->isVisible()) << title.toStdString();
     }
 
     QTest::mouseClick(label, Qt::LeftButton);

@@ -12,11 +12,8 @@ public:
     explicit AcquisitionSessionTestAccess(AcquisitionSession &session) : s(session) {}
 
     ChannelState &channel(SENSOR_CHANNEL ch) { return s.m_channels[ch]; }
-    bool isMeasured(SENSOR_CHANNEL ch) const { return s.isMeasured(ch); }
-    bool isLogging() const { return s.isLogging(); }
     // The logging state without the start or stop that goes with it.
     AcquisitionSession::State &state() { return s.m_state; }
-    LoggedData &loggedData() { return s.m_data; }
     QVector<QPointF> &loggedSeries(SENSOR_CHANNEL ch) { return s.m_data.series[ch]; }
     QStringList &loggedRemarks() { return s.m_data.remarks; }
     // Samples changed in place here, as a unit change changes them in the session.
@@ -31,12 +28,6 @@ public:
     int &lastSampleTick() { return s.m_lastSampleTick; }
     int &targetSampleCount() { return s.m_targetSampleCount; }
     int &temperatureUnit() { return s.m_unit; }
-    QString &tickMessage() { return s.m_tickMessage; }
-    // The name of external channel 0 or 1 in status texts.
-    QString &loggedExtName(int index) { return s.m_statusName[CHANNEL_EXT_TEMPERATURE_1 + index]; }
-    double &appliedOffset(SENSOR_CHANNEL ch) { return s.m_appliedOffset[ch]; }
-    void requestLiveRefresh() { s.requestLiveRefresh(); }
-    void requestLiveRefresh(SENSOR_CHANNEL ch) { s.requestLiveRefresh(ch); }
     void clearRefreshRequests()
     {
         s.m_refreshAll = false;
@@ -46,7 +37,6 @@ public:
     // Measured setting and offset as they are, with no effect on logged data.
     void setMeasured(SENSOR_CHANNEL ch, bool measured) { s.m_measured[ch] = measured; }
     void setOffset(SENSOR_CHANNEL ch, double offset) { s.m_offset[ch] = s.m_appliedOffset[ch] = offset; }
-    bool refreshRequested(SENSOR_CHANNEL ch) const { return s.m_refreshAll || s.m_refreshChannel[ch]; }
 
 private:
     AcquisitionSession &s;

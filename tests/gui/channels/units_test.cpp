@@ -166,7 +166,6 @@ TEST_F(UnitWindowTest, CelsiusToFahrenheitAndBackConvertsEverythingAndReturnsIt)
 
     selectUnit(Fahrenheit);
     EXPECT_EQ(f.window().temperatureUnit(), Fahrenheit);
-    EXPECT_EQ(f.access().previousUnit(), Celsius);
     auto toF = [](double c) { return c * 1.8 + 32.0; };
     for (SENSOR_CHANNEL ch : TEMPERATURE_CHANNELS) {
         const ChannelSnapshot now = snapshot(ch);

@@ -12,6 +12,7 @@
 
 #include <qwt_plot.h>
 #include <qwt_plot_item.h>
+#include <qwt_scale_div.h>
 
 #include <gtest/gtest.h>
 

@@ -171,6 +171,8 @@ int VelmoraGUI::checkSettingsChanged()
         m_guiSettings.displayed[ch] = snapshot.displayed[ch];
     }
     applyExternalNames(snapshot.extName);
+    // The titles, the statistics rows, the table and the legend show the names again.
+    signalNameChanged();
     applyLoggingControls(snapshot.measurementInterval, snapshot.averaging, snapshot.loggingControl,
                          snapshot.numberOfSamples, snapshot.durationOfLogging, snapshot.durationUnit,
                          ui.timeScaleChoice->currentIndex());

@@ -325,6 +325,10 @@ TEST_F(DataFileWindow, ImportSettingsTakesTheSettingsAndLeavesTheData)
     EXPECT_EQ(titles(), QStringList{"Temperature Sensor Probe GUI - Setup Warning"});
     EXPECT_EQ(ui().measIntervalBox->value(), measuredInterval);
     EXPECT_EQ(window->setupPanel()->getExtName(CHANNEL_EXT_TEMPERATURE_1), QStringLiteral("TH1"));
+    // The names come back everywhere they are shown.
+    expectExtName(0, QStringLiteral("TH1"));
+    expectExtName(1, QStringLiteral("TH2"));
+    EXPECT_EQ(ui().propMeasTempExt1Label->text(), TemperatureUnits::unitTitle(window->temperatureUnit(), QStringLiteral("TH1")));
 }
 
 // The kept data follow an imported unit and offsets as they follow the dialog; Save

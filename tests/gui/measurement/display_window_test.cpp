@@ -1,50 +1,69 @@
-// Live values and the results box of the main window, with the logged series filled
-// directly: statistic labels, rewriting only on change, the forced recompute, number of
+// Live values and the results box of the main window, fed by a simulated probe: statistic
+// labels, rewriting only on change, the rewrite after data changed in place, number of
 // values and progress, clearing live values and the logged measurement.
 #include "UserInput.h"
 #include "SetupPanelInput.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <qwt_thermo.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
 
-namespace {
+
+namespace display_window_test {
+
+// Readings of a freshly connected channel that the debounce takes to find its sensor.
+constexpr int kDebounceReadings = 3;
+
+// A channel's readings: its first value while the sensor is being found, then one
+// reading a tick, the last one held.
+QVector<double> afterDebounce(const QVector<double> &readings)
+{
+    return QVector<double>(kDebounceReadings, readings.first()) + readings;
+}
+
+// A probe whose temperature, humidity and TH1 channels read these samples (rows of
+// three), one a tick once the sensors are found; TH2 has no thermistor.
+SimProbeBuilder probeReading(const QVector<QVector<double>> &samples)
+{
+    SimProbeBuilder probe = SimProbeBuilder::revisionB(QStringLiteral("D0100"));
+    for (int ch = 1; ch <= 3; ++ch) {
+        QVector<double> column;
+        for (const QVector<double> &sample : samples)
+            column << sample[ch - 1];
+        probe.values(ch, afterDebounce(column), true);
+    }
+    return probe.absent(4);
+}
+
+// Label texts as plain strings, which a failing comparison prints readably.
+using Texts = std::vector<std::string>;
+Texts texts(const char *min, const char *aver, const char *max, const char *fluct)
+{
+    return {min, aver, max, fluct};
+}
 
 class DisplayWindow : public ::testing::Test
 {
 protected:
-    DisplayWindow()
+    // Connects the window to probe and lets the debounce find its sensors: channels 1 to
+    // 3 measured, TH2 (no thermistor) found missing and not measured.
+    void connect(const SimProbeBuilder &probe)
     {
-        f.start();
+        f.open(probe);
         f.prompt().clear();
-        // Logging runs with channels 1 to 3 measured; channel 4 has no thermistor.
-        for (SENSOR_CHANNEL ch : ALL_CHANNELS)
-            setMeasured(ch, ch != CHANNEL_EXT_TEMPERATURE_2);
-        setLogging(true);
+        f.tick(kDebounceReadings);
     }
 
     Ui::VelmoraGUIClass &ui() { return f.window().form(); }
-    // Logging as the results box sees it, without a probe: the session logging and the
-    // start button checked.
-    void setLogging(bool on)
-    {
-        ui().StartStopButton->setChecked(on);
-        f.access().session().state() = on ? AcquisitionSession::State::Logging : AcquisitionSession::State::Idle;
-    }
-    void setMeasured(SENSOR_CHANNEL ch, bool on) { SetupPanelInput::setMeasured(*f.window().setupPanel(), ch, on); }
-
-    // Appends one sample (x = its index) to the four series, as a tick would.
-    void log(double t, double h, double e1, double e2)
-    {
-        const double values[] = {t, h, e1, e2};
-        const int x = f.access().session().loggedSeries(CHANNEL_TEMPERATURE).size();
-        for (SENSOR_CHANNEL ch : ALL_CHANNELS)
-            f.access().session().loggedSeries(ch).append(QPointF(x, values[ch - 1]));
-        f.access().session().loggedRemarks().append(QString());
-    }
+    const LoggedData &logged() { return f.window().session().data(); }
+    void setMeasured(SENSOR_CHANNEL ch, bool on) { SetupPanelInput::setMeasured(f.panel(), ch, on); }
 
     // The four statistic labels of a channel: minimum, average, maximum, fluctuation.
     QList<QLabel *> statisticLabels(SENSOR_CHANNEL ch)
@@ -63,11 +82,11 @@ protected:
         }
         return {};
     }
-    QStringList statisticTexts(SENSOR_CHANNEL ch)
+    Texts statisticTexts(SENSOR_CHANNEL ch)
     {
-        QStringList texts;
+        Texts texts;
         for (QLabel *label : statisticLabels(ch))
-            texts << label->text();
+            texts.push_back(label->text().toStdString());
         return texts;
     }
     // Writes text into the channel's statistic labels, to see later which were rewritten.
@@ -76,27 +95,30 @@ protected:
         for (QLabel *label : statisticLabels(ch))
             label->setText(text);
     }
+    // The number of samples and the duration that end logging in the samples and time modes.
+    void setTarget(int samples)
+    {
+        ui().numberOfSamplesValue->setValue(samples);
+        ui().durationUnitChoice->setCurrentIndex(DurationSeconds);
+        ui().durationOfLoggingValue->setValue(samples * ui().measIntervalBox->value());
+    }
 
     WindowFixture f;
 };
 
-QStringList texts(const char *min, const char *aver, const char *max, const char *fluct)
-{
-    return {QString::fromLatin1(min), QString::fromLatin1(aver), QString::fromLatin1(max), QString::fromLatin1(fluct)};
-}
-
 TEST_F(DisplayWindow, StatisticsAgainstHandComputedValuesSampleBySample)
 {
-    markStatisticLabels(CHANNEL_EXT_TEMPERATURE_2, QStringLiteral("untouched"));
     // Channel 1 has its maximum and channel 2 its minimum in the sample at x = 0.
-    const double samples[][4] = {
-        {23.25, 44.00, -5.25, -273.15}, {21.95, 47.50, -3.00, -273.15}, {20.75, 45.00, -7.50, -273.15},
-        {21.50, 46.00, -4.25, -273.15}, {21.00, 48.50, -6.00, -273.15},
-    };
-    for (const auto &s : samples) {
-        log(s[0], s[1], s[2], s[3]);
-        f.window().displayDataLog();
-    }
+    connect(probeReading({{23.25, 44.00, -5.25},
+                          {21.95, 47.50, -3.00},
+                          {20.75, 45.00, -7.50},
+                          {21.50, 46.00, -4.25},
+                          {21.00, 48.50, -6.00}}));
+    f.startLogging();
+    // TH2 is not measured: cleared at the start and not written by the first sample.
+    EXPECT_EQ(statisticTexts(CHANNEL_EXT_TEMPERATURE_2), texts("-.--", "-.--", "-.--", "-.--"));
+    markStatisticLabels(CHANNEL_EXT_TEMPERATURE_2, QStringLiteral("untouched"));
+    f.tick(4);
 
     // By hand: channel 1 sum 108.45, channel 2 231.00, channel 3 -26.00, over 5 samples.
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("20.75", "21.69", "23.25", "2.50"));
@@ -104,37 +126,36 @@ TEST_F(DisplayWindow, StatisticsAgainstHandComputedValuesSampleBySample)
     EXPECT_EQ(statisticTexts(CHANNEL_EXT_TEMPERATURE_1), texts("-7.50", "-5.20", "-3.00", "4.50"));
     // The channel that is not measured enters its own statistics, but its labels stay.
     EXPECT_EQ(statisticTexts(CHANNEL_EXT_TEMPERATURE_2), texts("untouched", "untouched", "untouched", "untouched"));
-    EXPECT_DOUBLE_EQ(f.access().session().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).average, -273.15);
-    EXPECT_DOUBLE_EQ(f.access().session().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).minimum, -273.15);
+    EXPECT_DOUBLE_EQ(f.window().session().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).average, -273.15);
+    EXPECT_DOUBLE_EQ(f.window().session().statistics().channel(CHANNEL_EXT_TEMPERATURE_2).minimum, -273.15);
 
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("5"));
 }
 
 TEST_F(DisplayWindow, LabelsAreRewrittenOnlyWhenTheirValueChanges)
 {
-    log(20.0, 50.0, 0.0, 0.0);
-    log(22.0, 50.0, 0.0, 0.0);
-    f.window().displayDataLog();
+    connect(probeReading({{20.0, 50.0, 5.0}, {22.0, 50.0, 5.0}, {21.0, 50.0, 5.0}, {17.0, 50.0, 5.0}}));
+    f.startLogging();
+    f.tick();
     ASSERT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("20.00", "21.00", "22.00", "2.00"));
 
     // A sample at the average changes nothing: no label is written.
     markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
-    log(21.0, 50.0, 0.0, 0.0);
-    f.window().displayDataLog();
+    f.tick();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("3"));
 
     // A new minimum moves minimum, average and fluctuation; the maximum stays as it is.
-    log(17.0, 50.0, 0.0, 0.0);
-    f.window().displayDataLog();
+    f.tick();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("17.00", "20.00", "kept", "5.00"));
 }
 
 TEST_F(DisplayWindow, NothingNewIsNotComputedAgainDataRewrittenInPlaceAre)
 {
-    log(20.0, 40.0, 0.0, 0.0);
-    log(24.0, 44.0, 0.0, 0.0);
-    f.window().displayDataLog();
+    connect(probeReading({{20.0, 40.0, 5.0}, {24.0, 44.0, 5.0}}));
+    f.startLogging();
+    f.tick();
+    ASSERT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("20.00", "22.00", "24.00", "4.00"));
 
     // Without a new sample nor a rewrite, nothing is written again.
     markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
@@ -142,7 +163,8 @@ TEST_F(DisplayWindow, NothingNewIsNotComputedAgainDataRewrittenInPlaceAre)
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
 
     // Samples replaced in place (as a unit change does) are shown at once, every label
-    // written anew, though no sample was added.
+    // written anew, though no sample was added. While logging the unit and the offsets
+    // are locked, so the session's samples are changed here directly.
     f.access().session().loggedSeries(CHANNEL_TEMPERATURE)[1].setY(30.0);
     f.access().session().dataRewritten();
     f.window().displayDataLog();
@@ -150,25 +172,38 @@ TEST_F(DisplayWindow, NothingNewIsNotComputedAgainDataRewrittenInPlaceAre)
     EXPECT_EQ(statisticTexts(CHANNEL_HUMIDITY), texts("40.00", "42.00", "44.00", "4.00"));
 
     // The same while logging is off; without a rewrite the labels stay.
-    setLogging(false);
+    f.stopLogging();
     markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
+    markStatisticLabels(CHANNEL_HUMIDITY, QStringLiteral("kept"));
     f.window().displayDataLog();
+    f.tick();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
-    f.access().session().loggedSeries(CHANNEL_TEMPERATURE)[0].setY(10.0);
-    f.access().session().dataRewritten();
+    // An offset rewrites the temperatures in place (20, 30 become 25, 35): every label
+    // is written anew, the humidity's unchanged ones too.
+    SetupPanelInput::setOffset(f.panel(), CHANNEL_TEMPERATURE, 5.0);
     f.window().displayDataLog();
-    EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("10.00", "20.00", "30.00", "20.00"));
+    EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("25.00", "30.00", "35.00", "10.00"));
+    EXPECT_EQ(statisticTexts(CHANNEL_HUMIDITY), texts("40.00", "42.00", "44.00", "4.00"));
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("2"));
 
-    // A sample appended while logging is off is no new sample to the results box.
+    // A sample appended while logging is off is no new sample to the results box. (The
+    // session appends samples only while logging: such a sample is put there by hand.)
     markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("kept"));
-    log(50.0, 40.0, 0.0, 0.0);
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        f.access().session().loggedSeries(ch).append(QPointF(2, ch == CHANNEL_TEMPERATURE ? 50.0 : 40.0));
+    f.access().session().loggedRemarks().append(QString());
     f.window().displayDataLog();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("kept", "kept", "kept", "kept"));
 }
 
 TEST_F(DisplayWindow, ShowingWithoutSamplesLeavesTheStartOverToTheFirstSample)
 {
+    connect(probeReading({{-2.5, 30.0, 1.0}}));
+    // With averaging the first sample comes after the first interval.
+    f.configure(1, true);
+    f.startLogging();
+    ASSERT_TRUE(logged().isEmpty());
+
     // A change of the time axis scale shows the logged data, here none.
     markStatisticLabels(CHANNEL_TEMPERATURE, QStringLiteral("before"));
     ui().numberOfValuesValue->setText(QStringLiteral("before"));
@@ -176,14 +211,14 @@ TEST_F(DisplayWindow, ShowingWithoutSamplesLeavesTheStartOverToTheFirstSample)
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("before", "before", "before", "before"));
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("0"));
 
-    log(-2.5, 30.0, 1.0, -273.15);
-    f.window().displayDataLog();
+    f.tick();
     EXPECT_EQ(statisticTexts(CHANNEL_TEMPERATURE), texts("-2.50", "-2.50", "-2.50", "0.00"));
     EXPECT_EQ(statisticTexts(CHANNEL_HUMIDITY), texts("30.00", "30.00", "30.00", "0.00"));
 }
 
 TEST_F(DisplayWindow, ProgressFollowsTheTargetInTimeAndSamplesModes)
 {
+    connect(probeReading({{20.0, 50.0, 5.0}, {21.0, 50.0, 5.0}, {22.0, 50.0, 5.0}}));
     struct Case {
         int loggingControl;
         bool samplesChanged;
@@ -193,56 +228,80 @@ TEST_F(DisplayWindow, ProgressFollowsTheTargetInTimeAndSamplesModes)
                           {LoggingBySamples, true, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.loggingControl);
-        f.access().clearAllMeasurements(false);
-        setLogging(true);
-        {
-            const QSignalBlocker block(ui().loggingControlChoice);
-            ui().loggingControlChoice->setCurrentIndex(c.loggingControl);
-        }
+        // With averaging no sample is taken at the start: three ticks, three samples of 4.
+        f.configure(1, true, c.loggingControl);
+        setTarget(4);
+        f.startLogging();
         // The user changes the number of samples while logging runs.
         if (c.samplesChanged)
             ui().numberOfSamplesValue->setValue(ui().numberOfSamplesValue->value() + 1);
-        f.access().session().targetSampleCount() = 4;
-        for (int i = 0; i < 3; ++i)
-            log(20.0 + i, 50.0, 0.0, 0.0);
-        f.window().displayDataLog();
+        f.tick(3);
         EXPECT_EQ(ui().arrayMeasurementProgressBar->value(), c.expected);
         EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("3"));
+        f.stopLogging();
     }
 }
 
 TEST_F(DisplayWindow, LiveValuesWithTheirTextsColoursAndGaugeValues)
 {
-    f.access().currentDevice().handle = 7; // any session: the live display reads no driver
-    f.access().measRangeMin(CHANNEL_EXT_TEMPERATURE_2) = -55.0;
     struct Case {
         SENSOR_CHANNEL channel;
         bool measured;
-        double last;
+        double reading;
         const char *text;
         QColor colour; // invalid: the colour is not changed
         double gaugeValue;
     };
-    // Windows: 10 … 30 for the temperatures, 30 … 60 for humidity.
+    // Windows: 10 … 30 for the temperatures, 30 … 60 for humidity. TH1 reads down to
+    // absolute zero; a value there is no value.
     const Case cases[] = {
         {CHANNEL_TEMPERATURE, true, 21.456, "21.46", Qt::green, 21.456},
         {CHANNEL_TEMPERATURE, true, 10.0, "10.00", Qt::green, 10.0},
         {CHANNEL_TEMPERATURE, true, 30.0, "30.00", Qt::red, 30.0},
         {CHANNEL_TEMPERATURE, true, -0.5, "-0.50", Qt::blue, -0.5},
         {CHANNEL_HUMIDITY, true, 75.0, "75.00", Qt::red, 75.0},
-        {CHANNEL_HUMIDITY, true, NO_VALUE_YET, "--.--", QColor(), NO_VALUE_YET},
         {CHANNEL_EXT_TEMPERATURE_1, true, 20.0, "20.00", Qt::green, 20.0},
-        {CHANNEL_EXT_TEMPERATURE_1, true, -273.15, "--.--", QColor(), -273.15},
+        {CHANNEL_EXT_TEMPERATURE_1, true, -273.145, "--.--", QColor(), -273.145},
         {CHANNEL_EXT_TEMPERATURE_1, true, -12.345, "-12.35", Qt::blue, -12.345},
         {CHANNEL_EXT_TEMPERATURE_2, false, 22.0, "--.--", Qt::blue, -55.0},
     };
+    // One reading a tick for each case's channel; the other channels hold theirs.
+    QVector<double> readings[CHANNEL_TABLE_SIZE];
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        double held = 0.0;
+        for (const Case &c : cases) {
+            if (c.channel == ch) {
+                held = c.reading;
+                break;
+            }
+        }
+        for (const Case &c : cases) {
+            held = c.channel == ch ? c.reading : held;
+            readings[ch] << held;
+        }
+    }
+    SimProbeBuilder probe = SimProbeBuilder::revisionB(QStringLiteral("D0101"))
+                                .range(CHANNEL_EXT_TEMPERATURE_1, -273.15, 125.0)
+                                .range(CHANNEL_EXT_TEMPERATURE_2, -55.0, 125.0);
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        probe.values(ch, afterDebounce(readings[ch]), true);
+
+    // Connected, nothing read yet: a measured channel without a value shows none and
+    // keeps its colour.
+    f.open(probe);
+    const QColor humidityColour = f.barColour(CHANNEL_HUMIDITY);
+    f.window().displayDataMeas();
+    EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("--.--"));
+    EXPECT_EQ(f.barColour(CHANNEL_HUMIDITY), humidityColour);
+    EXPECT_DOUBLE_EQ(f.gauge(CHANNEL_HUMIDITY).value(), NO_VALUE_YET);
+
+    f.tick(kDebounceReadings);
     QLabel *const labels[] = {nullptr, ui().lcdNumber_1, ui().lcdNumber_2, ui().lcdNumber_3, ui().lcdNumber_4};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         setMeasured(c.channel, c.measured);
-        f.access().session().channel(c.channel).lastValue = c.last;
         const QColor before = f.barColour(c.channel);
-        f.window().displayDataMeas();
+        f.tick();
         EXPECT_EQ(labels[c.channel]->text(), QString::fromLatin1(c.text));
         EXPECT_EQ(f.barColour(c.channel), c.colour.isValid() ? c.colour : before);
         EXPECT_DOUBLE_EQ(f.gauge(c.channel).value(), c.gaugeValue);
@@ -252,49 +311,61 @@ TEST_F(DisplayWindow, LiveValuesWithTheirTextsColoursAndGaugeValues)
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    f.window().displayDataMeas();
+    f.tick();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(DisplayWindow, ClearingLiveValuesAndTheLiveDisplayWithoutProbe)
 {
-    for (int withProbe = 1; withProbe >= 0; --withProbe) {
-        SCOPED_TRACE(withProbe);
-        f.access().currentDevice().handle = 7;
-        for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
-            f.access().session().channel(ch).lastValue = 20.0;
-            f.access().session().channel(ch).displayValue = 20.0;
-        }
-        f.window().displayDataMeas();
-        ASSERT_EQ(ui().lcdNumber_1->text(), QStringLiteral("20.00"));
-        ASSERT_EQ(f.barColour(CHANNEL_TEMPERATURE), QColor(Qt::green));
+    SimProbeBuilder probe = SimProbeBuilder::revisionB(QStringLiteral("D0102"));
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        probe.constant(ch, 20.0);
+    connect(probe);
+    ASSERT_EQ(ui().lcdNumber_1->text(), QStringLiteral("20.00"));
+    ASSERT_EQ(f.barColour(CHANNEL_TEMPERATURE), QColor(Qt::green));
 
-        // Without a probe the tick's live display clears; with one the slot is called directly.
-        if (withProbe) {
-            f.access().clearAktualMeasurements();
-        } else {
-            f.access().currentDevice().handle = HANDLE_NONE;
-            f.window().displayDataMeas();
-        }
-        QLabel *const labels[] = {ui().lcdNumber_1, ui().lcdNumber_2, ui().lcdNumber_3, ui().lcdNumber_4};
+    QLabel *const labels[] = {ui().lcdNumber_1, ui().lcdNumber_2, ui().lcdNumber_3, ui().lcdNumber_4};
+    auto expectCleared = [&] {
         for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
             EXPECT_EQ(labels[ch - 1]->text(), QStringLiteral("--.--"));
-            EXPECT_EQ(f.access().session().channel(ch).displayValue, NO_VALUE_YET);
+            EXPECT_EQ(f.window().channelState(ch).displayValue, NO_VALUE_YET);
             EXPECT_EQ(f.gauge(ch).value(), NO_VALUE_YET);
             EXPECT_EQ(f.barColour(ch), QColor(Qt::blue));
             // The last readings are the readout's; clearing the display leaves them.
-            EXPECT_EQ(f.access().session().channel(ch).lastValue, 20.0);
+            EXPECT_EQ(f.window().channelState(ch).lastValue, 20.0);
         }
+    };
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS)
+        ASSERT_EQ(f.window().channelState(ch).displayValue, 20.0);
+
+    // The user disconnects the probe: the live values are cleared.
+    f.prompt().answerMessage(QMessageBox::Yes);
+    ui().actionDisconnect_Device->trigger();
+    ASSERT_EQ(f.window().currentDevice().handle, HANDLE_NONE);
+    {
+        SCOPED_TRACE("disconnected");
+        expectCleared();
+    }
+
+    // Without a probe the live display clears whatever stands in it.
+    for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
+        labels[ch - 1]->setText(QStringLiteral("20.00"));
+        f.gauge(ch).setValue(20.0);
+    }
+    f.window().displayDataMeas();
+    {
+        SCOPED_TRACE("without probe");
+        expectCleared();
     }
 }
 
 TEST_F(DisplayWindow, ClearingUnsavedDataAsksOnceAndCancelKeepsTheData)
 {
-    for (int i = 0; i < 3; ++i)
-        log(20.0 + i, 50.0, 0.0, 0.0);
-    f.window().displayDataLog();
-    ui().actionSave_Data->setEnabled(true);
-    f.access().unsavedData() = true;
+    connect(probeReading({{20.0, 50.0, 5.0}, {21.0, 50.0, 5.0}, {22.0, 50.0, 5.0}}));
+    f.startLogging();
+    f.tick(2);
+    f.stopLogging();
+    ASSERT_TRUE(ui().actionSave_Data->isEnabled());
 
     f.prompt().answerMessage(QMessageBox::Cancel);
     ui().actionClear_Measuremnt_Data->trigger();
@@ -307,7 +378,7 @@ TEST_F(DisplayWindow, ClearingUnsavedDataAsksOnceAndCancelKeepsTheData)
     EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::Cancel);
     EXPECT_EQ(asked.defaultButton, QMessageBox::Yes);
     for (SENSOR_CHANNEL ch : ALL_CHANNELS)
-        EXPECT_EQ(f.access().session().loggedSeries(ch).size(), 3);
+        EXPECT_EQ(logged().series[ch].size(), 3);
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("3"));
     EXPECT_TRUE(ui().actionSave_Data->isEnabled());
 
@@ -315,93 +386,130 @@ TEST_F(DisplayWindow, ClearingUnsavedDataAsksOnceAndCancelKeepsTheData)
     ui().actionClear_Measuremnt_Data->trigger();
     EXPECT_EQ(f.prompt().messages().size(), 1);
     for (SENSOR_CHANNEL ch : ALL_CHANNELS)
-        EXPECT_TRUE(f.access().session().loggedSeries(ch).isEmpty());
-    EXPECT_TRUE(f.access().session().loggedRemarks().isEmpty());
+        EXPECT_TRUE(logged().series[ch].isEmpty());
+    EXPECT_TRUE(logged().remarks.isEmpty());
     EXPECT_FALSE(ui().actionSave_Data->isEnabled());
 }
 
 TEST_F(DisplayWindow, ClearQuestionIsAskedOnlyForUnsavedDataWithSaveEnabled)
 {
+    connect(probeReading({{20.0, 50.0, 5.0}}));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    enum Data { Unsaved, Saved, StillLogging };
     struct Case {
+        Data data;
         bool saveEnabled;
-        bool unsaved;
         QMessageBox::StandardButton answer;
         int questions;
     };
-    const Case cases[] = {{true, true, QMessageBox::Yes, 1},
-                          {true, false, QMessageBox::Cancel, 0},
-                          {false, true, QMessageBox::Cancel, 0}};
+    // Saved data are not lost by clearing; while logging Save Data is off, and so is the
+    // question (the slot is called directly: the menu entry is off too).
+    const Case cases[] = {{Unsaved, true, QMessageBox::Yes, 1},
+                          {Saved, true, QMessageBox::Cancel, 0},
+                          {StillLogging, false, QMessageBox::Cancel, 0}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.saveEnabled << c.unsaved);
+        SCOPED_TRACE(c.data);
         f.prompt().clear();
-        log(20.0, 50.0, 0.0, 0.0);
-        ui().actionSave_Data->setEnabled(c.saveEnabled);
-        f.access().unsavedData() = c.unsaved;
+        f.startLogging();
+        f.tick();
+        if (c.data != StillLogging)
+            f.stopLogging();
+        if (c.data == Saved) {
+            const QString path = dir.filePath(QStringLiteral("saved.txt"));
+            f.prompt().answerFile(path);
+            ui().actionSave_Data->trigger();
+            ASSERT_TRUE(QFile::exists(path));
+            f.prompt().clear();
+        }
+        ASSERT_EQ(ui().actionSave_Data->isEnabled(), c.saveEnabled);
         f.prompt().answerMessage(c.answer);
         f.window().clearAllMeasurementsTrue();
         EXPECT_EQ(f.prompt().messages().size(), c.questions);
-        EXPECT_TRUE(f.access().session().loggedSeries(CHANNEL_TEMPERATURE).isEmpty());
+        EXPECT_TRUE(logged().series[CHANNEL_TEMPERATURE].isEmpty());
+        // Nothing is left that could be lost. (Read here: whatever brings data again,
+        // logging or a data file, sets the flag anew, so no user sees it as it is now.)
         EXPECT_FALSE(f.access().unsavedData());
+        f.stopLogging();
     }
 }
 
 TEST_F(DisplayWindow, ClearingTheMeasurementResetsTheResultsBox)
 {
-    for (int i = 0; i < 4; ++i)
-        log(20.0 + i, 50.0, 0.0, 0.0);
-    f.access().session().targetSampleCount() = 8;
-    {
-        const QSignalBlocker block(ui().loggingControlChoice);
-        ui().loggingControlChoice->setCurrentIndex(LoggingBySamples);
-    }
-    f.window().displayDataLog();
+    connect(probeReading({{20.0, 50.0, 5.0}, {21.0, 50.0, 5.0}, {22.0, 50.0, 5.0}, {23.0, 50.0, 5.0}}));
+    // Four samples of 8, one every two seconds with averaging, and a reading summed
+    // towards the fifth; logging runs over midnight.
+    f.configure(2, true, LoggingBySamples);
+    setTarget(8);
+    f.clock().setDateTime(QDateTime(QDate(2026, 1, 1), QTime(23, 59, 55)));
+    f.startLogging();
+    f.tick(9);
+    f.stopLogging();
+    ASSERT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("4"));
     ASSERT_EQ(ui().arrayMeasurementProgressBar->value(), 50);
-    ui().timeStartLabel->setText(QStringLiteral("Start of Measurement  2026-01-01"));
-    ui().timeStartValue->setText(QStringLiteral("12:00:00"));
-    f.access().fileStatusLabel().setText(QStringLiteral("file.dat"));
+    ASSERT_EQ(ui().timeStartLabel->text(), QStringLiteral("Start of Measurement  2026-01-01"));
+    ASSERT_EQ(ui().timeStartValue->text(), QStringLiteral("23:59:55"));
+    ASSERT_NE(f.window().channelState(CHANNEL_HUMIDITY).averageSum, 0.0);
+    ASSERT_NE(f.access().session().tickCount(), 0);
+    ASSERT_NE(f.access().session().lastSampleTick(), 0);
+    ASSERT_EQ(ui().lcdNumber_2->text(), QStringLiteral("50.00"));
+    ASSERT_EQ(f.window().channelState(CHANNEL_HUMIDITY).displayValue, 50.0);
+    // Saved, to be loaded again below; no question then when clearing.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.txt"));
+    f.prompt().answerFile(path);
+    ui().actionSave_Data->trigger();
+    ASSERT_TRUE(QFile::exists(path));
     for (SENSOR_CHANNEL ch : ALL_CHANNELS)
-        f.access().statusField(ch).setText(QStringLiteral("   message"));
+        f.statusField(ch)->setText(QStringLiteral("   message"));
     // The user changed the number of samples, which holds the progress bar.
     ui().numberOfSamplesValue->setValue(ui().numberOfSamplesValue->value() + 1);
-    f.access().fileDataShown() = true;
-    f.access().session().tickCount() = 4;
-    f.access().session().lastSampleTick() = 4;
-    f.access().session().channel(CHANNEL_HUMIDITY).averageSum = 120.0;
-    ui().lcdNumber_2->setText(QStringLiteral("50.00"));
 
-    f.access().clearAllMeasurements(false);
+    f.prompt().clear();
+    ui().actionClear_Measuremnt_Data->trigger();
+    ASSERT_EQ(f.prompt().messages().size(), 0);
 
     EXPECT_EQ(ui().timeStartLabel->text(), QStringLiteral("Start of Measurement"));
     EXPECT_EQ(ui().timeStartValue->text(), QStringLiteral(" "));
     EXPECT_EQ(ui().arrayMeasurementProgressBar->value(), 0);
     EXPECT_EQ(ui().arrayMeasurementProgressBar->maximum(), 100);
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("0"));
-    EXPECT_TRUE(f.access().fileStatusLabel().text().isEmpty());
     for (SENSOR_CHANNEL ch : ALL_CHANNELS) {
-        EXPECT_TRUE(f.access().statusField(ch).text().isEmpty());
-        EXPECT_TRUE(f.access().session().loggedSeries(ch).isEmpty());
-        EXPECT_EQ(f.access().session().channel(ch).averageSum, 0.0);
+        EXPECT_TRUE(f.statusField(ch)->text().isEmpty());
+        EXPECT_TRUE(logged().series[ch].isEmpty());
+        EXPECT_EQ(f.window().channelState(ch).averageSum, 0.0);
     }
-    EXPECT_FALSE(f.access().fileDataShown());
+    // Internal counters with no widget of their own.
     EXPECT_EQ(f.access().session().tickCount(), 0);
     EXPECT_EQ(f.access().session().lastSampleTick(), 0);
+    // Not full: the live values are not cleared.
+    EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("50.00"));
+    EXPECT_EQ(f.window().channelState(CHANNEL_HUMIDITY).displayValue, 50.0);
+
+    // Data loaded from a file: the file named in the status bar, and a change of the time
+    // scale does not show them again as logged data.
+    f.prompt().answerFile(path);
+    ui().actionLoad_Data->trigger();
+    ASSERT_TRUE(f.fileStatusField()->text().startsWith(path));
+    ui().numberOfValuesValue->setText(QStringLiteral("marked"));
+    ui().timeScaleChoice->setCurrentIndex(ui().timeScaleChoice->currentIndex() == 0 ? 1 : 0);
+    ASSERT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("marked"));
+
+    ui().actionClear_Measuremnt_Data->trigger();
+    ASSERT_EQ(f.prompt().messages().size(), 0);
+    EXPECT_TRUE(f.fileStatusField()->text().isEmpty());
+    // The data shown are no file's any more: a change of the time scale shows them.
+    ui().numberOfValuesValue->setText(QStringLiteral("marked"));
+    ui().timeScaleChoice->setCurrentIndex(ui().timeScaleChoice->currentIndex() == 0 ? 1 : 0);
+    EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("0"));
+
     // The progress bar moves with new samples again.
-    f.access().session().targetSampleCount() = 8;
-    log(20.0, 50.0, 0.0, 0.0);
-    log(21.0, 50.0, 0.0, 0.0);
-    f.window().displayDataLog();
+    setTarget(8);
+    f.startLogging();
+    f.tick(4);
     EXPECT_EQ(ui().arrayMeasurementProgressBar->value(), 25);
     EXPECT_EQ(ui().numberOfValuesValue->text(), QStringLiteral("2"));
-    // Not full: the live values are not cleared, but the names' redraw shows them as
-    // the window has them, and without a probe it has none.
-    EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("--.--"));
-    f.access().clearAllMeasurements(true);
-    EXPECT_EQ(ui().lcdNumber_2->text(), QStringLiteral("--.--"));
 }
-
-} // namespace
-
-namespace {
 
 // The results box fed by the acquisition tick from a simulated probe.
 class DisplayTicks : public ::testing::Test
@@ -469,4 +577,4 @@ TEST_F(DisplayTicks, SamplesModeShowsStatisticsProgressAndCountOfEveryTick)
     EXPECT_EQ(ui.lcdNumber_4->text(), QStringLiteral("--.--"));
 }
 
-} // namespace
+} // namespace display_window_test

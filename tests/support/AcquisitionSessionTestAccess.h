@@ -22,11 +22,9 @@ public:
         s.rewriteStatistics();
         s.bumpGeneration();
     }
-    const LoggedStatistics &statistics() const { return s.statistics(); }
     int &tickCount() { return s.m_tickCount; }
     int &ticksSinceSample() { return s.m_ticksSinceSample; }
     int &lastSampleTick() { return s.m_lastSampleTick; }
-    int &targetSampleCount() { return s.m_targetSampleCount; }
     int &temperatureUnit() { return s.m_unit; }
     void clearRefreshRequests()
     {

@@ -21,21 +21,15 @@ public:
     // The session's inner state.
     AcquisitionSessionTestAccess session() { return AcquisitionSessionTestAccess(w.m_session); }
 
-    // Status bar and live display.
-    QLabel &fileStatusLabel() { return w.m_fileStatusLabel; }
-    QPushButton &statusField(SENSOR_CHANNEL ch) { return w.channelStatusField(ch); }
-    double &measRangeMin(SENSOR_CHANNEL ch) { return w.m_measRangeMin[ch]; }
-    void clearAktualMeasurements() { w.clearAktualMeasurements(); }
+    // The gauges with their colour windows, which no widget shows as numbers.
     Gauges &gauges() { return w.m_gauges; }
 
     // Acquisition and logging control.
     void showVisaRuntimeNotice() { w.showVisaRuntimeNotice(); }
     MeasurementSettings &measurementSettings() { return w.m_measurementSettings; }
     bool &unsavedData() { return w.m_unsavedData; }
-    bool &fileDataShown() { return w.m_fileDataShown; }
     void enableDisableSettings(int dataReadIn) { w.enableDisableSettings(dataReadIn); }
     void initializeVariables() { w.initializeVariables(); }
-    void clearAllMeasurements(bool full) { w.clearAllMeasurements(full); }
     void collectMeasChanActive() { w.collectMeasChanActive(); }
     bool saveTextDataFile(const QString &filename) { return w.saveTextDataFile(filename); }
 

@@ -107,6 +107,7 @@ double meanMs(const std::function<void()> &f)
 
 struct Figures {
     double tickMs = 0, fullMs = 0, bytesPerSample = 0, tableTickMs = 0;
+    bool shown = true;
 };
 
 // Mean milliseconds per call of tick with the event loop running in between, as the
@@ -156,7 +157,9 @@ Figures runWindow(int n)
     window->setSensDisplayedChecked_3(true);
     window->setSensDisplayedChecked_4(true);
     access.collectMeasChanActive();
+    // Logging, as far as the results box, graphs and table go: each tick shows its sample.
     window->form().StartStopButton->setChecked(true);
+    access.session().state() = AcquisitionSession::State::Logging;
     window->form().DisplayArea->setCurrentIndex(2);
     window->resize(kRenderSize);
     QImage image(kRenderSize, QImage::Format_ARGB32);
@@ -205,8 +208,14 @@ Figures runWindow(int n)
         window->displayDataLog();
     });
     f.bytesPerSample = (residentBytes() - before) / next;
-    if (access.valueTable()->model()->rowCount() != next)
-        std::fprintf(stderr, "table rows %d, samples %d\n", access.valueTable()->model()->rowCount(), next);
+    // Ticks that did not reach the table and the results box measured nothing.
+    if (access.valueTable()->model()->rowCount() != next
+        || window->form().numberOfValuesValue->text() != QString::number(next)) {
+        std::fprintf(stderr, "the ticks were not shown: table rows %d, number of values %s, samples %d\n",
+                     access.valueTable()->model()->rowCount(), qPrintable(window->form().numberOfValuesValue->text()),
+                     next);
+        f.shown = false;
+    }
     return f;
 }
 
@@ -284,6 +293,8 @@ Figures runCopyAll(int n)
 int runCase(const QString &kind, int n)
 {
     const Figures f = kind == QLatin1String("copy") ? runCopyAll(n) : runWindow(n);
+    if (!f.shown)
+        return 1;
     std::printf("%s %d %.3f %.3f %.1f %.3f\n", qPrintable(kind), n, f.tickMs, f.fullMs, f.bytesPerSample,
                 f.tableTickMs);
     return 0;

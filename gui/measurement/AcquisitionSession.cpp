@@ -482,9 +482,13 @@ void AcquisitionSession::takeLiveValuesFromData()
 
 const LoggedStatistics &AcquisitionSession::statistics() const
 {
-    // Kept up to date sample by sample; data that changed without a sample (replaced,
-    // cleared, re-offset) are taken in whole.
-    if (m_statistics.nextIndex() != m_data.count())
+    // Kept up to date sample by sample, and taken in whole when the data change in place
+    // (replaced, cleared, converted, re-offset). Samples appended since are added.
+    const int count = m_data.count();
+    const int next = m_statistics.nextIndex();
+    if (next >= 1 && next < count)
+        m_statistics.extend(m_data.series, count);
+    else if (next != count)
         rewriteStatistics();
     return m_statistics;
 }

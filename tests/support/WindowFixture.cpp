@@ -162,16 +162,6 @@ void WindowFixture::configure(int interval, bool averaging, int loggingControl)
     m_window->loggingControlModeChanged(loggingControl);
 }
 
-void WindowFixture::fillSeries(int n)
-{
-    for (int ch = FIRST_CHANNEL; ch <= LAST_CHANNEL; ++ch) {
-        SampleSeries &s = series(static_cast<SENSOR_CHANNEL>(ch));
-        s.clear();
-        for (int i = 0; i < n; ++i)
-            s.append(QPointF(i, 10.0 * ch + 0.37 * i - 3.0));
-    }
-}
-
 QDoubleSpinBox *WindowFixture::panelBox(const QString &objectName)
 {
     return panel().findChild<QDoubleSpinBox *>(objectName);

@@ -80,8 +80,6 @@ public:
 
     // The logged series of a channel; a test may put samples there as logging would.
     SampleSeries &series(SENSOR_CHANNEL ch) { return m_access->session().loggedSeries(ch); }
-    // n samples on every channel at x = 0 … n-1 with distinct values (10·ch + 0.37·i − 3).
-    void fillSeries(int n);
 
     // A spin box and the text of a label of the settings dialog, by object name.
     QDoubleSpinBox *panelBox(const QString &objectName);
@@ -108,14 +106,6 @@ public:
     ManualClock &clock() { return m_clock; }
     bool hasWindow() const { return m_window != nullptr; }
 
-private:
-    ManualClockScope m_clock;
-    ScriptedPrompt m_prompt;
-    std::unique_ptr<SimProbeFixture> m_probes;
-    std::unique_ptr<VelmoraGUI> m_window;
-    std::unique_ptr<VelmoraGUITestAccess> m_access;
-
-public:
     // n samples logged from the connected probe, one a second and without averaging (the
     // first at the start of logging); a test failure when the session then holds others.
     void logSamples(int n);
@@ -134,10 +124,19 @@ public:
     // The two plots of the graph page as the user sees them, temperature above humidity.
     QwtPlot *temperaturePlot() { return graphPagePlot(0); }
     QwtPlot *humidityPlot() { return graphPagePlot(1); }
-    QwtPlot *graphPagePlot(int index);
     // The fields of the status bar as the user sees them: the file field, then the
     // channels' fields (1, 3, 4, 2 from left to right) and the device field.
     QLabel *fileStatusField();
     QPushButton *statusField(SENSOR_CHANNEL ch);
     QPushButton *deviceField();
+
+private:
+    // The plot at index in the graph page's layout.
+    QwtPlot *graphPagePlot(int index);
+
+    ManualClockScope m_clock;
+    ScriptedPrompt m_prompt;
+    std::unique_ptr<SimProbeFixture> m_probes;
+    std::unique_ptr<VelmoraGUI> m_window;
+    std::unique_ptr<VelmoraGUITestAccess> m_access;
 };
